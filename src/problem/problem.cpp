@@ -1,0 +1,122 @@
+#include "problem/problem.h"
+
+#include <cmath>
+
+#include "shell/kvam.h"
+
+namespace kvam {
+
+namespace {
+// The constants of the built-in objective as the original stores them, not
+// the full-precision values: at the origin the objective is 2.718282 - e,
+// about 1.7e-7, not 0.
+constexpr double PI_STORED = 3.141593;
+constexpr double E_STORED = 2.718282;
+// The single-precision value nearest to 1e30, compared in double precision.
+constexpr double DIVERGENCE_BOUND = 1.0000000150474662e30;
+}  // namespace
+
+Problem::Problem(Kvam& kv) : k(kv), s(kv.s), t(kv.text) {}
+
+void Problem::QROBLM(int K) {
+  s.KEYCODE = QLSKEY();
+  if (s.KEYCODE != 0) s.STOP_FLAG = 1;
+  if (K == 3) {
+    if (s.METHOD == 1 || s.METHOD == 5) s.NFCALL = s.NFCALL + 1;
+    QROBLK(s.XEVAL, s.FOBJ, s.NVAR);
+    s.CVAL(s.IOBJ) = s.FOBJ;
+    check_divergence();
+  } else if (K == 2) {
+    QROBLH(s.XEVAL, s.GH, s.NVAR, s.NINEQ);
+    for (int i = 1; i <= s.NINEQ; ++i) s.CVAL(s.NEQ + i) = s.GH(i);
+  } else {
+    QROBLP(s.XEVAL, s.GE, s.NVAR, s.NEQ);
+    for (int i = 1; i <= s.NEQ; ++i) s.CVAL(i) = s.GE(i);
+  }
+}
+
+void Problem::check_divergence() {
+  // A NaN compares as not greater and passes.
+  if (std::fabs(s.CVAL(s.IOBJ)) > DIVERGENCE_BOUND) {
+    t.write(s.OUT_UNIT, "(1X,'AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  ',E10.3)",
+            {s.CVAL(s.IOBJ)});
+    s.STOP_FLAG = 1;
+  }
+}
+
+double Problem::mapped(const Point& X, int i) const {
+  if (s.RUN_MODE == 1 && s.SCALE_ON == 1) return X(i) * s.SCALE(i) + s.SHIFT(i);
+  return X(i);
+}
+
+void Problem::QROBLH(const Point& X, Values& G, int N, int M) {
+  for (int i = 1; i <= N; ++i) {
+    s.XH(i) = mapped(X, i);
+    s.XJOINT(i) = s.XH(i);
+  }
+  PROG_H(s.XH, G, s.FJOINT, N, M);
+  s.NHCALL = s.NHCALL + 1;
+  s.NINCALL = s.NHCALL;
+}
+
+void Problem::QROBLK(const Point& X, double& F, int N) {
+  for (int i = 1; i <= N; ++i) s.XK(i) = mapped(X, i);
+  if (s.EVAL_JOINT == 1) {
+    bool same = true;
+    for (int i = 1; i <= N; ++i) {
+      if (s.XK(i) != s.XJOINT(i)) {
+        same = false;
+        break;
+      }
+    }
+    if (same) {
+      F = s.FJOINT;
+      return;
+    }
+  }
+  PROG_K(s.XK, F, N);
+  s.NKCALL = s.NKCALL + 1;
+}
+
+void Problem::QROBLP(const Point&, Values&, int, int) { s.NEQCALL = s.NEQCALL + 1; }
+
+void Problem::PROG_K(const Point& X, double& F, int N) {
+  double S1 = 0.0;
+  double S2 = 0.0;
+  for (int i = 1; i <= N; ++i) {
+    S1 = S1 + X(i) * X(i);
+    S2 = S2 + std::cos(2.0 * PI_STORED * X(i));
+  }
+  // The square root applies to 1/N only, not to the sum.
+  double A = std::exp(-(0.2 * std::sqrt(1.0 / N) * S1));
+  F = -20.0 * A - std::exp(S2 / N) + 20.0 + E_STORED;
+}
+
+void Problem::PROG_H(const Point& X, Values& G, double& F, int N, int) {
+  for (int i = 1; i <= N; ++i) {
+    G(2 * i - 1) = 30.0 - X(i);
+    G(2 * i) = X(i) + 30.0;
+  }
+  if (s.EVAL_JOINT == 1) PROG_K(X, F, N);
+}
+
+std::int16_t Problem::QLSKEY() {
+  std::int16_t code = 0;
+  bool pause = false;
+  if (t.key_waiting()) {
+    int key = t.read_key();
+    if (key == ' ') pause = true;
+    else if (key == '9') code = 9;
+    else if (key == '8') code = 8;
+    else if (key == '1') code = 1;
+  }
+  if (pause) t.wait_enter();
+  return code;
+}
+
+void Problem::QODSBS() {
+  s.NEQCALL = 0;
+  s.NINCALL = 0;
+}
+
+}  // namespace kvam

@@ -1,0 +1,57 @@
+// The built-in problem (an Ackley-type objective with two box constraints per
+// variable), the evaluation wrapper QROBLM through which every dialogue
+// method evaluates it, the key poll and the evaluation counters.
+#pragma once
+
+#include <cstdint>
+
+#include "common/array.h"
+
+namespace kvam {
+
+struct Kvam;
+struct SharedState;
+class Text;
+
+class Problem {
+ public:
+  explicit Problem(Kvam& k);
+
+  // QROBLM: evaluates at XEVAL: K = 3 the objective into CVAL(IOBJ), K = 2 the
+  // inequalities into CVAL(NEQ+1..NEQ+NINEQ), any other K the equalities into
+  // CVAL(1..NEQ).  Polls the keyboard first; a key or an objective beyond the
+  // single-precision 1e30 raises STOP_FLAG.
+  void QROBLM(int K);
+
+  // QROBLH: constraint values of X(1..N) into G(1..2N) (through the
+  // relative-mode map), counted in NHCALL.
+  void QROBLH(const Point& X, Values& G, int N, int M);
+  // QROBLK: objective of X(1..N); in joint mode the value of the last
+  // constraint call is reused when the point is the same.
+  void QROBLK(const Point& X, double& F, int N);
+  // QROBLP: the equality routine of the built-in problem; only counts.
+  void QROBLP(const Point& X, Values& G, int N, int NEQ);
+
+  // The built-in objective and constraints.
+  static void PROG_K(const Point& X, double& F, int N);
+  void PROG_H(const Point& X, Values& G, double& F, int N, int M);
+
+  // QLSKEY: the key poll: 0, or 1, 8, 9 for those keys; the blank pauses
+  // until Enter and gives 0; any other key is consumed and gives 0.
+  std::int16_t QLSKEY();
+  // QODSBS: resets the per-run evaluation counts.
+  void QODSBS();
+
+  // The divergence guard on CVAL(IOBJ): beyond the single-precision 1e30 in
+  // magnitude, one line to OUT_UNIT and STOP_FLAG = 1.
+  void check_divergence();
+
+ private:
+  double mapped(const Point& X, int i) const;
+
+  Kvam& k;
+  SharedState& s;
+  Text& t;
+};
+
+}  // namespace kvam

@@ -1,0 +1,284 @@
+#include "textio/terminal_console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/exit.h"
+#include "textio/codepage.h"
+
+namespace kvam {
+
+namespace {
+
+// Process-wide terminal state, reachable from the signal handlers.
+volatile sig_atomic_t g_sigio = 0;     // input arrived on the key terminal
+volatile sig_atomic_t g_signal = 0;    // a terminating signal arrived
+int g_saved_fd = -1;                   // terminal whose mode was changed
+struct termios g_saved_mode;
+volatile sig_atomic_t g_mode_changed = 0;
+
+void restore_saved_mode() {
+  if (g_mode_changed && g_saved_fd >= 0) {
+    tcsetattr(g_saved_fd, TCSANOW, &g_saved_mode);
+    g_mode_changed = 0;
+  }
+}
+
+void on_sigio(int) { g_sigio = 1; }
+
+void on_terminate(int sig) {
+  restore_saved_mode();
+  if (g_signal) _exit(128 + sig);  // second signal: no more waiting
+  g_signal = sig;
+}
+
+std::int64_t now_ns() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void write_all(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;  // a console that cannot be written is not worth a diagnostic
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(Render render) {
+  out_tty_ = isatty(STDOUT_FILENO) == 1;
+  in_tty_ = isatty(STDIN_FILENO) == 1;
+  utf8_ = render == Render::UTF8 || (render == Render::Auto && out_tty_);
+  out_.reserve(1 << 16);
+}
+
+TerminalConsole::~TerminalConsole() {
+  flush();
+  restore();
+  if (tty_ >= 0) close(tty_);
+}
+
+void TerminalConsole::install_signal_handlers() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_terminate;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a blocking read returns and sees the signal
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+}
+
+void TerminalConsole::check_signal() {
+  if (g_signal) {
+    int sig = g_signal;
+    throw ProgramExit{128 + sig};
+  }
+}
+
+void TerminalConsole::write(std::string_view cp866) {
+  if (utf8_) {
+    append_utf8(out_, cp866, CodePage::CP866);
+  } else {
+    out_.append(cp866);
+  }
+  if (out_tty_) {
+    std::int64_t t = now_ns();
+    if (t - last_flush_ns_ >= 50000000) flush();
+  } else if (out_.size() >= (1u << 16)) {
+    flush();
+  }
+}
+
+void TerminalConsole::flush() {
+  if (!out_.empty()) {
+    write_all(STDOUT_FILENO, out_.data(), out_.size());
+    out_.clear();
+  }
+  if (out_tty_) last_flush_ns_ = now_ns();
+}
+
+bool TerminalConsole::read_line(std::string& line) {
+  flush();
+  leave_keys_mode();
+  line.clear();
+  for (;;) {
+    std::size_t nl = in_buf_.find('\n', in_pos_);
+    if (nl != std::string::npos) {
+      line.assign(in_buf_, in_pos_, nl - in_pos_);
+      in_pos_ = nl + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    if (in_eof_ && !in_tty_) {
+      // A last line without its line end still counts as a line.
+      if (in_pos_ < in_buf_.size()) {
+        line.assign(in_buf_, in_pos_, std::string::npos);
+        in_pos_ = in_buf_.size();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+      }
+      return false;
+    }
+    if (in_pos_ > 0) {
+      in_buf_.erase(0, in_pos_);
+      in_pos_ = 0;
+    }
+    char buf[4096];
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) {
+        check_signal();
+        continue;
+      }
+      in_eof_ = true;
+      continue;
+    }
+    if (n == 0) {
+      if (in_tty_) {
+        // Ctrl-D on a terminal: this read ends, the next one waits again.
+        if (in_pos_ < in_buf_.size()) {
+          line.assign(in_buf_, in_pos_, std::string::npos);
+          in_buf_.clear();
+          in_pos_ = 0;
+          return true;
+        }
+        return false;
+      }
+      in_eof_ = true;
+      continue;
+    }
+    in_buf_.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+bool TerminalConsole::open_tty() {
+  tty_tried_ = true;
+  int fd = ::open("/dev/tty", O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  if (tcgetattr(fd, &g_saved_mode) != 0) {
+    close(fd);
+    return false;
+  }
+  tty_ = fd;
+  g_saved_fd = fd;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_sigio;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGIO, &sa, nullptr);
+  fcntl(fd, F_SETOWN, getpid());
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl | O_ASYNC | O_NONBLOCK);
+  return true;
+}
+
+void TerminalConsole::enter_keys_mode() {
+  if (keys_mode_ || tty_ < 0) return;
+  struct termios m = g_saved_mode;
+  m.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  m.c_cc[VMIN] = 0;
+  m.c_cc[VTIME] = 0;
+  g_mode_changed = 1;
+  tcsetattr(tty_, TCSANOW, &m);
+  keys_mode_ = true;
+  g_sigio = 1;  // look once: keys typed before the switch are waiting already
+}
+
+void TerminalConsole::leave_keys_mode() {
+  if (!keys_mode_) return;
+  restore_saved_mode();
+  keys_mode_ = false;
+}
+
+void TerminalConsole::restore() { leave_keys_mode(); restore_saved_mode(); }
+
+void TerminalConsole::drain_tty() {
+  if (key_pos_ >= nkeys_) nkeys_ = key_pos_ = 0;
+  while (nkeys_ < static_cast<int>(sizeof keys_)) {
+    ssize_t n = ::read(tty_, keys_ + nkeys_, sizeof keys_ - static_cast<std::size_t>(nkeys_));
+    if (n <= 0) break;
+    nkeys_ += static_cast<int>(n);
+  }
+}
+
+bool TerminalConsole::key_waiting() {
+  if (key_pos_ < nkeys_) return true;
+  if (g_signal) check_signal();
+  if (tty_ < 0) {
+    if (tty_tried_ || !open_tty()) return false;
+  }
+  if (!keys_mode_) enter_keys_mode();
+  if (g_sigio) {
+    g_sigio = 0;
+    drain_tty();
+    return key_pos_ < nkeys_;
+  }
+  if ((++polls_ & 63u) != 0) return false;
+  std::int64_t t = now_ns();
+  if (t - last_look_ns_ < 1000000) return false;
+  last_look_ns_ = t;
+  drain_tty();
+  return key_pos_ < nkeys_;
+}
+
+int TerminalConsole::read_key() {
+  flush();
+  if (key_pos_ >= nkeys_ && !key_waiting()) return 0;
+  if (key_pos_ >= nkeys_) return 0;
+  unsigned char c = keys_[key_pos_++];
+  if (c == 0x1B) {
+    // An escape sequence (a function or cursor key): one key, reported as
+    // the DOS two-code form would begin; its remaining bytes are dropped so
+    // that a digit inside the sequence is not taken for a key of its own.
+    if (key_pos_ < nkeys_ && (keys_[key_pos_] == '[' || keys_[key_pos_] == 'O')) {
+      ++key_pos_;
+      while (key_pos_ < nkeys_ && ((keys_[key_pos_] >= '0' && keys_[key_pos_] <= '9') ||
+                                   keys_[key_pos_] == ';'))
+        ++key_pos_;
+      if (key_pos_ < nkeys_) ++key_pos_;  // the final byte
+    }
+    return 224;
+  }
+  return c;
+}
+
+void TerminalConsole::wait_enter() {
+  flush();
+  if (tty_ < 0) return;
+  leave_keys_mode();
+  // Keys already typed after the blank count towards the line.
+  for (;;) {
+    while (key_pos_ < nkeys_) {
+      if (keys_[key_pos_++] == '\n') return;
+    }
+    nkeys_ = key_pos_ = 0;
+    struct pollfd p = {tty_, POLLIN, 0};
+    int r = ::poll(&p, 1, -1);
+    if (r < 0) {
+      if (errno == EINTR) {
+        check_signal();
+        continue;
+      }
+      return;
+    }
+    drain_tty();
+    if (nkeys_ == 0 && (p.revents & (POLLHUP | POLLERR))) return;
+  }
+}
+
+}  // namespace kvam

@@ -1,0 +1,71 @@
+// The real console: standard output and input, keys from the controlling
+// terminal.
+//
+// Output is CP866.  When standard output is a terminal it is shown in UTF-8,
+// as a DOS display would show the bytes (forced either way by the options
+// --cp866 and --utf8).  Output is buffered and flushed before every read of
+// an answer or a key, at exit, and on a terminal at least every 50 ms.
+//
+// Keys come from /dev/tty, opened in non-canonical no-echo mode while a run
+// polls, never from standard input when that is not a terminal (piped
+// answers must not be eaten as keys).  A poll is a flag test: the terminal
+// raises SIGIO when input arrives; as a fallback, every 64th poll reads the
+// clock and looks at the terminal at most once a millisecond.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "textio/console.h"
+
+namespace kvam {
+
+class TerminalConsole : public Console {
+ public:
+  enum class Render { Auto, CP866, UTF8 };
+  explicit TerminalConsole(Render render = Render::Auto);
+  ~TerminalConsole() override;
+
+  void write(std::string_view cp866) override;
+  void flush() override;
+  bool read_line(std::string& line) override;
+  bool input_is_terminal() const override { return in_tty_; }
+  bool key_waiting() override;
+  int read_key() override;
+  void wait_enter() override;
+  void restore() override;
+
+  // Installs the handlers that restore the terminal on SIGINT, SIGTERM and
+  // SIGHUP.  After such a signal the next poll or read ends the program with
+  // status 128 + the signal number; a second signal ends it at once.
+  static void install_signal_handlers();
+
+ private:
+  bool open_tty();
+  void enter_keys_mode();
+  void leave_keys_mode();
+  void drain_tty();
+  void check_signal();
+
+  bool utf8_ = false;
+  bool out_tty_ = false;
+  bool in_tty_ = false;
+  std::string out_;
+  std::int64_t last_flush_ns_ = 0;
+
+  std::string in_buf_;    // console input read but not yet taken
+  std::size_t in_pos_ = 0;
+  bool in_eof_ = false;
+
+  int tty_ = -1;          // /dev/tty, for keys
+  bool tty_tried_ = false;
+  bool keys_mode_ = false;
+  unsigned polls_ = 0;
+  std::int64_t last_look_ns_ = 0;
+  unsigned char keys_[64];
+  int nkeys_ = 0, key_pos_ = 0;
+};
+
+}  // namespace kvam

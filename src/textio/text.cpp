@@ -1,0 +1,376 @@
+#include "textio/text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include "common/exit.h"
+#include "textio/codepage.h"
+
+namespace kvam {
+
+class Text::Channel : public Record {
+ public:
+  Channel(Text& t, int unit, std::string name, CodePage cp, bool console)
+      : text(t), unit(unit), name(std::move(name)), cp(cp), is_console(console) {}
+
+  Text& text;
+  int unit;
+  std::string name;
+  CodePage cp;
+  bool is_console;
+  int fd = -1;
+  bool readable = false;
+  bool writable = false;
+  std::string out;            // file bytes not yet written
+  std::size_t shown = 0;      // bytes of `line` already handed out (open record)
+  bool truncate_next = false; // rewound: the next write replaces the content
+  std::string in;             // file content for reading
+  std::size_t in_pos = 0;
+  bool in_loaded = false;
+
+  void end() override {
+    emit(std::string_view(line).substr(shown));
+    emit("\r\n");
+    line.clear();
+    shown = 0;
+    open = false;
+  }
+
+  // Hands out the shown part of an open record (before a read or a key).
+  void show_open_line() {
+    if (shown < line.size()) {
+      emit(std::string_view(line).substr(shown));
+      shown = line.size();
+    }
+  }
+
+  void emit(std::string_view bytes) {
+    if (is_console) {
+      text.console_.write(bytes);
+      return;
+    }
+    if (truncate_next) {
+      truncate_next = false;
+      if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) < 0) text.fatal(unit, "cannot rewrite");
+    }
+    out.append(bytes);
+    if (out.size() >= (1u << 16)) flush();
+  }
+
+  void flush() {
+    if (is_console) {
+      text.console_.flush();
+      return;
+    }
+    const char* p = out.data();
+    std::size_t n = out.size();
+    while (n > 0) {
+      ssize_t w = ::write(fd, p, n);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        out.clear();
+        text.fatal(unit, std::string("cannot write: ") + std::strerror(errno));
+      }
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    out.clear();
+  }
+
+  void load() {
+    if (in_loaded) return;
+    in_loaded = true;
+    char buf[8192];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        text.fatal(unit, std::string("cannot read: ") + std::strerror(errno));
+      }
+      if (n == 0) break;
+      in.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  bool next_line(std::string& l) {
+    load();
+    if (in_pos >= in.size()) return false;
+    std::size_t nl = in.find('\n', in_pos);
+    if (nl == std::string::npos) nl = in.size();
+    l.assign(in, in_pos, nl - in_pos);
+    in_pos = nl < in.size() ? nl + 1 : nl;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    return true;
+  }
+};
+
+namespace {
+
+class ChannelLines : public LineSource {
+ public:
+  explicit ChannelLines(Text::Channel& c) : c_(c) {}
+  bool next_line(std::string& line) override { return c_.next_line(line); }
+
+ private:
+  Text::Channel& c_;
+};
+
+// Input lines typed on the console are UTF-8; a line that is not is taken
+// as CP866 bytes.
+std::string console_text(const std::string& line) {
+  if (is_utf8(line)) return line;
+  return to_utf8(line, CodePage::CP866);
+}
+
+}  // namespace
+
+class ConsoleLines : public LineSource {
+ public:
+  explicit ConsoleLines(Text& t) : t_(t) {}
+  bool next_line(std::string& line) override;
+
+ private:
+  Text& t_;
+};
+
+Text::Text(Console& console) : console_(console) {
+  console_channel_ = std::make_unique<Channel>(*this, CONSOLE, "CON", CodePage::CP866, true);
+}
+
+Text::~Text() {
+  try {
+    flush_all();
+  } catch (const ProgramExit&) {
+  }
+  for (auto& [unit, ch] : channels_)
+    if (ch && ch->fd >= 0) ::close(ch->fd);
+}
+
+Text::Channel* Text::find(int unit) const {
+  if (unit == CONSOLE) return console_channel_.get();
+  auto it = channels_.find(unit);
+  if (it == channels_.end()) return nullptr;
+  return it->second ? it->second.get() : console_channel_.get();
+}
+
+Text::Channel& Text::channel(int unit) {
+  Channel* c = find(unit);
+  if (!c) fatal(unit, "channel is not open");
+  return *c;
+}
+
+bool Text::is_open(int unit) const { return find(unit) != nullptr; }
+
+const std::string& Text::name_of(int unit) const {
+  static const std::string none;
+  Channel* c = find(unit);
+  return c ? c->name : none;
+}
+
+void Text::open(int unit, const std::string& name, OpenMode mode, CodePage cp) {
+  if (Channel* c = find(unit); c && unit != CONSOLE) {
+    if (c->name == name) return;  // already connected to this file
+    close(unit);
+  }
+  if (name == "CON") {
+    channels_[unit] = nullptr;  // the display: the console's own channel
+    return;
+  }
+  auto ch = std::make_unique<Channel>(*this, unit, name, cp, false);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::Replace: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::New: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case OpenMode::Existing: flags |= O_RDONLY; break;
+    case OpenMode::ExistingUpdate: flags |= O_RDWR; break;
+  }
+  int fd = ::open(name.c_str(), flags, 0644);
+  if (fd < 0) {
+    int err = errno;
+    std::string why = "cannot open: ";
+    if (mode == OpenMode::New && err == EEXIST)
+      why += "the file exists already (a report file must be new)";
+    else
+      why += std::strerror(err);
+    channels_[unit] = std::move(ch);  // so that the diagnostic names the file
+    fatal(unit, why);
+  }
+  ch->fd = fd;
+  ch->readable = mode != OpenMode::Replace && mode != OpenMode::New;
+  ch->writable = mode != OpenMode::Existing;
+  channels_[unit] = std::move(ch);
+}
+
+void Text::close(int unit) {
+  auto it = channels_.find(unit);
+  if (it == channels_.end()) return;
+  if (it->second) {
+    Channel& c = *it->second;
+    if (c.open) c.show_open_line();
+    c.flush();
+    if (c.fd >= 0) ::close(c.fd);
+  }
+  channels_.erase(it);
+}
+
+void Text::rewind(int unit) {
+  Channel& c = channel(unit);
+  if (c.is_console) return;
+  if (c.open) c.end();
+  c.flush();
+  lseek(c.fd, 0, SEEK_SET);
+  c.in.clear();
+  c.in_pos = 0;
+  c.in_loaded = false;
+  if (c.writable) c.truncate_next = true;
+}
+
+void Text::flush_all() {
+  console_channel_->show_open_line();
+  for (auto& [unit, ch] : channels_) {
+    if (!ch) continue;
+    if (ch->fd >= 0 && !ch->out.empty()) ch->flush();
+  }
+  console_.flush();
+}
+
+void Text::write(int unit, std::string_view layout, std::initializer_list<Item> items) {
+  write(unit, layout_of(layout), std::span<const Item>(items.begin(), items.size()));
+}
+
+void Text::write(int unit, const Layout& layout, std::span<const Item> items) {
+  Channel& c = channel(unit);
+  write_layout(c, layout, items, c.cp);
+}
+
+void Text::write_free(int unit, std::initializer_list<Item> items) {
+  write_free(unit, std::span<const Item>(items.begin(), items.size()));
+}
+
+void Text::write_free(int unit, std::span<const Item> items) {
+  Channel& c = channel(unit);
+  kvam::write_free(c, items, c.cp);
+}
+
+bool ConsoleLines::next_line(std::string& line) { return t_.next_console_line(line); }
+
+bool Text::next_console_line(std::string& line) {
+  console_channel_->show_open_line();
+  console_.flush();
+  std::string raw;
+  if (!console_.read_line(raw)) {
+    if (!console_.input_is_terminal()) {
+      flush_all();
+      std::cerr << "kvam: console input has ended; no answer can be read any more\n";
+      throw ProgramExit{EXIT_END_OF_INPUT};
+    }
+    return false;
+  }
+  line = console_text(raw);
+  return true;
+}
+
+int Text::read_free(int unit, std::initializer_list<Target> targets) {
+  std::span<const Target> t(targets.begin(), targets.size());
+  Channel& c = channel(unit);
+  if (c.is_console) {
+    ConsoleLines src(*this);
+    return kvam::read_free(src, t);
+  }
+  ChannelLines src(c);
+  return kvam::read_free(src, t);
+}
+
+void Text::read_free_checked(int unit, std::initializer_list<Target> targets) {
+  int status = read_free(unit, targets);
+  if (status < 0) fatal(unit, "the file holds fewer values than are read");
+  if (status > 0) fatal(unit, "the file holds a value that cannot be read");
+}
+
+int Text::read_text(int unit, std::string& field, int length) {
+  Channel& c = channel(unit);
+  std::string line;
+  bool ok;
+  if (c.is_console) {
+    ConsoleLines src(*this);
+    ok = src.next_line(line);
+  } else {
+    ok = c.next_line(line);
+    if (ok && !is_utf8(line)) line = to_utf8(line, c.cp);
+  }
+  if (!ok) return -1;
+  // Cut to `length` characters (UTF-8 sequences count as one), pad with blanks.
+  std::string out;
+  int n = 0;
+  for (std::size_t i = 0; i < line.size() && n < length;) {
+    std::size_t len = 1;
+    unsigned char b = static_cast<unsigned char>(line[i]);
+    if (b >= 0xF0) len = 4;
+    else if (b >= 0xE0) len = 3;
+    else if (b >= 0xC0) len = 2;
+    out.append(line, i, len);
+    i += len;
+    ++n;
+  }
+  out.append(static_cast<std::size_t>(length - n), ' ');
+  field = out;
+  return 0;
+}
+
+float Text::RANDOM() {
+  // s := 48271 s mod (2^31 - 1) in 64-bit arithmetic gives the same states as
+  // the division steps hi/lo of the classic 32-bit form.
+  std::int64_t s = random_state == 0 ? -1 : random_state;
+  s = (s * 48271) % 2147483647;
+  if (s <= 0) s += 2147483647;
+  random_state = static_cast<std::int32_t>(s);
+  // lo * 2^-31 rounded to single precision: states from 2^31 - 64 up give 1.0.
+  return static_cast<float>(random_state) * 4.656612873077392578125e-10f;
+}
+
+int Text::read_key() {
+  console_channel_->show_open_line();
+  return console_.read_key();
+}
+
+void Text::wait_enter() {
+  console_channel_->show_open_line();
+  console_.wait_enter();
+}
+
+void Text::pause(std::string_view text) {
+  for (;;) {
+    write(CONSOLE, "(A)", {Item(text)});
+    std::string line;
+    ConsoleLines src(*this);
+    if (!src.next_line(line)) continue;
+    if (line.empty()) return;
+  }
+}
+
+void Text::fatal(int unit, std::string_view what) {
+  if (!exiting_) {
+    exiting_ = true;
+    std::string name = name_of(unit);
+    std::cerr << "kvam: channel " << unit;
+    if (!name.empty()) std::cerr << " (file \"" << name << "\")";
+    std::cerr << ": " << what << '\n';
+    try {
+      flush_all();
+    } catch (const ProgramExit&) {
+    }
+  }
+  throw ProgramExit{EXIT_FATAL};
+}
+
+std::string trim_right(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+}  // namespace kvam

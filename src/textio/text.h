@@ -1,0 +1,109 @@
+// The text layer: numbered channels with their code pages and CR LF record
+// ends, layout and free-form writes, free-form and text reads, the uniform
+// random generator, the key test and the console pause.
+//
+// Unit CONSOLE is the console (output and input).  A channel opened on the
+// name "CON" is the display: the same device with the same line state as the
+// console, so a record left open by '$' on either is continued on either.
+// Other names are files in the current folder.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "textio/console.h"
+#include "textio/format.h"
+#include "textio/item.h"
+
+namespace kvam {
+
+inline constexpr int CONSOLE = 0;
+
+enum class OpenMode {
+  Replace,         // created when missing, written from the start
+  New,             // must not exist yet
+  Existing,        // must exist; read
+  ExistingUpdate,  // must exist; read, later rewound and rewritten
+};
+
+class Text {
+ public:
+  explicit Text(Console& console);
+  ~Text();
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+
+  Console& console() { return console_; }
+
+  // ---- channels ----------------------------------------------------------
+  // Opens a channel on a file name (UTF-8 on disk) or on "CON".  A failure
+  // ends the program with a diagnostic naming the channel and the file.
+  void open(int unit, const std::string& name, OpenMode mode, CodePage cp);
+  void close(int unit);
+  bool is_open(int unit) const;
+  const std::string& name_of(int unit) const;
+  // Positions the channel at its start; a following write replaces the
+  // file's content.
+  void rewind(int unit);
+  void flush_all();
+
+  // ---- output ------------------------------------------------------------
+  void write(int unit, std::string_view layout, std::initializer_list<Item> items = {});
+  void write(int unit, const Layout& layout, std::span<const Item> items);
+  void write_free(int unit, std::initializer_list<Item> items = {});
+  void write_free(int unit, std::span<const Item> items);
+
+  // ---- input -------------------------------------------------------------
+  // A free-form answer from the console or a channel: 0, -1 at end of input,
+  // positive when unreadable.  On the console, an end of input that is not a
+  // terminal's ends the program (status 3): the same question would be asked
+  // forever.
+  int read_free(int unit, std::initializer_list<Target> targets);
+  // The same for a read whose status nobody examines: a failure ends the
+  // program with a diagnostic.
+  void read_free_checked(int unit, std::initializer_list<Target> targets);
+  // A text line read with layout (A) into a field of `length` characters:
+  // cut or padded with blanks.  Returns the status as read_free does.
+  int read_text(int unit, std::string& field, int length);
+
+  // ---- random numbers, keys, pause ----------------------------------------
+  // The minimal standard generator with multiplier 48271; state 1 at start.
+  float RANDOM();
+  std::int32_t random_state = 1;
+
+  bool key_waiting() { return console_.key_waiting(); }
+  // Writes out the pending text of an open line, then returns the next key.
+  int read_key();
+  // The blank-key pause: waits for Enter on the terminal.
+  void wait_enter();
+  // Console pause: writes the text as one line and waits for an empty line;
+  // any other line writes the text again and the wait goes on.
+  void pause(std::string_view text);
+
+  // Ends the program with a diagnostic on stderr naming the channel and file.
+  [[noreturn]] void fatal(int unit, std::string_view what);
+
+  // The next line of console input (the console's line source).
+  bool next_console_line(std::string& line);
+
+  class Channel;
+
+ private:
+  Channel& channel(int unit);
+  Channel* find(int unit) const;
+
+  Console& console_;
+  std::unique_ptr<Channel> console_channel_;
+  std::map<int, std::unique_ptr<Channel>> channels_;
+  bool exiting_ = false;
+};
+
+// Removes trailing blanks (file names are taken without them).
+std::string trim_right(std::string s);
+
+}  // namespace kvam

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/session.h"
+
+namespace kvam {
+namespace {
+
+using test::Session;
+
+struct ProblemFixture : ::testing::Test {
+  Session ses;
+  SharedState& s = ses.k->s;
+  Problem& p = ses.k->problem;
+  void SetUp() override {
+    s.RUN_MODE = 777;
+    s.EVAL_JOINT = 2;
+    s.NVAR = 2;
+    s.NEQ = 0;
+    s.NINEQ = 4;
+    s.IOBJ = 5;
+    s.OUT_UNIT = CONSOLE;
+  }
+};
+
+TEST_F(ProblemFixture, ObjectiveAtOriginIsStoredConstantMinusE) {
+  Point x;
+  double f = -1.0;
+  Problem::PROG_K(x, f, 2);
+  // 2.718282 - e, not 0: the stored constant is shorter than e.
+  EXPECT_DOUBLE_EQ(f, 2.718282 - std::exp(1.0));
+  EXPECT_NEAR(f, 1.7154e-7, 1e-11);
+}
+
+TEST_F(ProblemFixture, ObjectiveTakesRootOfOneOverNOnly) {
+  Point x;
+  x(1) = 1.0;
+  x(2) = 2.0;
+  x(3) = 3.0;
+  double f = 0.0;
+  Problem::PROG_K(x, f, 3);
+  double s1 = 14.0;
+  double s2 = std::cos(2.0 * 3.141593 * 1.0) + std::cos(2.0 * 3.141593 * 2.0) +
+              std::cos(2.0 * 3.141593 * 3.0);
+  double want = -20.0 * std::exp(-(0.2 * std::sqrt(1.0 / 3) * s1)) - std::exp(s2 / 3) + 20.0 + 2.718282;
+  EXPECT_EQ(f, want);
+}
+
+TEST_F(ProblemFixture, InequalitiesAreTheBoxAndOnlyNineqAreTaken) {
+  s.NINEQ = 3;
+  s.CVAL(4) = 77.0;
+  s.XEVAL(1) = 1.5;
+  s.XEVAL(2) = -2.0;
+  p.QROBLM(2);
+  EXPECT_EQ(s.CVAL(1), 28.5);
+  EXPECT_EQ(s.CVAL(2), 31.5);
+  EXPECT_EQ(s.CVAL(3), 32.0);
+  EXPECT_EQ(s.CVAL(4), 77.0);  // beyond NINEQ: untouched
+  EXPECT_EQ(s.NHCALL, 1);
+  EXPECT_EQ(s.NINCALL, 1);
+}
+
+TEST_F(ProblemFixture, EqualitiesOnlyCountAndGiveZero) {
+  s.NEQ = 2;
+  s.CVAL(1) = 5.0;
+  s.CVAL(2) = 6.0;
+  p.QROBLM(1);
+  EXPECT_EQ(s.CVAL(1), 0.0);
+  EXPECT_EQ(s.CVAL(2), 0.0);
+  EXPECT_EQ(s.NEQCALL, 1);
+  p.QROBLM(7);  // any code other than 2 and 3 means equalities
+  EXPECT_EQ(s.NEQCALL, 2);
+}
+
+TEST_F(ProblemFixture, ObjectiveCountedForMethodsOneAndFiveOnly) {
+  for (int method : {0, 1, 5, 3}) {
+    s.METHOD = method;
+    s.NFCALL = 0;
+    p.QROBLM(3);
+    EXPECT_EQ(s.NFCALL, (method == 1 || method == 5) ? 1 : 0) << method;
+  }
+  EXPECT_EQ(s.NKCALL, 4);
+}
+
+TEST_F(ProblemFixture, JointModeReusesTheConstraintCallsValue) {
+  s.EVAL_JOINT = 1;
+  // Before any constraint call the zero point takes the initial value 0.0.
+  p.QROBLM(3);
+  EXPECT_EQ(s.CVAL(5), 0.0);
+  EXPECT_EQ(s.NKCALL, 0);
+
+  s.XEVAL(1) = 0.25;
+  s.XEVAL(2) = -0.75;
+  p.QROBLM(2);
+  double fj = s.FJOINT;
+  p.QROBLM(3);
+  p.QROBLM(3);
+  EXPECT_EQ(s.CVAL(5), fj);
+  EXPECT_EQ(s.NKCALL, 0);
+  s.XEVAL(2) = std::nextafter(-0.75, 0.0);  // any change calls the objective
+  p.QROBLM(3);
+  EXPECT_EQ(s.NKCALL, 1);
+  EXPECT_NE(s.CVAL(5), fj);
+}
+
+TEST_F(ProblemFixture, CountersAcrossRuns) {
+  p.QROBLM(2);
+  p.QROBLM(2);
+  p.QODSBS();
+  EXPECT_EQ(s.NINCALL, 0);
+  EXPECT_EQ(s.NEQCALL, 0);
+  p.QROBLM(2);
+  EXPECT_EQ(s.NINCALL, 3);  // jumps back to the running total
+  EXPECT_EQ(s.NHCALL, 3);
+}
+
+TEST_F(ProblemFixture, RelativeModeMapsCoordinatesForThePopulationOnly) {
+  s.SCALE_ON = 1;
+  s.SCALE(1) = 2.0;
+  s.SHIFT(1) = 1.0;
+  s.SCALE(2) = 1.0;
+  s.SHIFT(2) = 0.0;
+  Point x;
+  x(1) = 3.0;
+  Values g;
+  s.RUN_MODE = 1;
+  p.QROBLH(x, g, 2, 4);
+  EXPECT_EQ(s.XH(1), 7.0);
+  EXPECT_EQ(g(1), 23.0);
+  s.RUN_MODE = 777;
+  p.QROBLH(x, g, 2, 4);
+  EXPECT_EQ(s.XH(1), 3.0);
+}
+
+TEST_F(ProblemFixture, DivergenceBoundIsTheSinglePrecisionValue) {
+  const double bound = 1.0000000150474662e30;
+  for (double v : {bound, -bound, std::nan("")}) {
+    s.CVAL(5) = v;
+    p.check_divergence();
+    EXPECT_EQ(s.STOP_FLAG, 0) << v;
+  }
+  EXPECT_EQ(ses.con.transcript, "");
+  s.CVAL(5) = -std::nextafter(bound, 2e30);
+  p.check_divergence();
+  EXPECT_EQ(s.STOP_FLAG, 1);
+  EXPECT_EQ(ses.con.transcript,
+            test::cp866(" AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  -0.100E+31\r\n"));
+}
+
+TEST_F(ProblemFixture, BuiltInObjectiveNeverDiverges) {
+  // Far out of the box the objective stays near 20 + e; even an overflowing
+  // map gives a NaN, which passes.
+  s.XEVAL(1) = 1e300;
+  s.XEVAL(2) = -1e300;
+  p.QROBLM(3);
+  EXPECT_EQ(s.STOP_FLAG, 0);
+}
+
+TEST_F(ProblemFixture, KeysStopTheRunAndOtherKeysAreConsumed) {
+  struct Case {
+    int key;
+    int code;
+    int stop;
+  };
+  for (Case c : {Case{'5', 0, 0}, Case{'8', 8, 1}, Case{'9', 9, 1}, Case{'1', 1, 1},
+                 Case{' ', 0, 0}}) {
+    Session ses2;
+    SharedState& s2 = ses2.k->s;
+    s2.NVAR = 2;
+    s2.NINEQ = 4;
+    s2.IOBJ = 5;
+    ses2.con.key_at(2, c.key);
+    ses2.k->problem.QROBLM(2);
+    EXPECT_EQ(s2.STOP_FLAG, 0);
+    ses2.k->problem.QROBLM(2);
+    EXPECT_EQ(s2.KEYCODE, c.code) << char(c.key);
+    EXPECT_EQ(s2.STOP_FLAG, c.stop) << char(c.key);
+    EXPECT_EQ(ses2.con.pauses, c.key == ' ' ? 1 : 0);
+    EXPECT_EQ(s2.NHCALL, 2);  // the evaluation still takes place
+    ses2.k->problem.QROBLM(2);
+    EXPECT_EQ(s2.KEYCODE, 0);  // the key was consumed
+  }
+}
+
+}  // namespace
+}  // namespace kvam
