@@ -5,17 +5,20 @@
 #include "common/shared_state.h"
 #include "dialogue/driver.h"
 #include "dialogue/prompts.h"
+#include "penalty/penalty.h"
 #include "population/population.h"
 #include "problem/problem.h"
+#include "randomsearch/random_search.h"
 #include "shell/shell.h"
 #include "textio/text.h"
+#include "tolerance/tolerance.h"
 
 namespace kvam {
 
 struct Kvam {
   explicit Kvam(Console& console)
       : text(console), problem(*this), prompts(*this), shell(*this), driver(*this),
-        population(*this) {}
+        penalty(*this), tolerance(*this), random_search(*this), population(*this) {}
   Kvam(const Kvam&) = delete;
   Kvam& operator=(const Kvam&) = delete;
 
@@ -25,6 +28,9 @@ struct Kvam {
   Prompts prompts;
   Shell shell;
   Driver driver;
+  Penalty penalty;
+  Tolerance tolerance;
+  RandomSearch random_search;
   Population population;
 };
 
