@@ -11,7 +11,7 @@ run: build
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) 2>&1 | grep -v '^\[' || true
+	@cmake --build $(BUILD) -j $(JOBS)
 	@test -x $(BUILD)/kvam
 
 test: build

@@ -246,6 +246,8 @@ void Text::write(int unit, std::string_view layout, std::initializer_list<Item> 
 void Text::write(int unit, const Layout& layout, std::span<const Item> items) {
   Channel& c = channel(unit);
   write_layout(c, layout, items, c.cp);
+  // A prompt left open on the display is seen at once, as on a terminal.
+  if (c.is_console && c.open) c.show_open_line();
 }
 
 void Text::write_free(int unit, std::initializer_list<Item> items) {
@@ -255,6 +257,7 @@ void Text::write_free(int unit, std::initializer_list<Item> items) {
 void Text::write_free(int unit, std::span<const Item> items) {
   Channel& c = channel(unit);
   kvam::write_free(c, items, c.cp);
+  if (c.is_console && c.open) c.show_open_line();
 }
 
 bool ConsoleLines::next_line(std::string& line) { return t_.next_console_line(line); }

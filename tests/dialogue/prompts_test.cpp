@@ -19,7 +19,7 @@ TEST(Prompts, InputErrorNoticeIsSixtyFourCharactersFramedByEmptyLines) {
   EXPECT_EQ(t.substr(68), "\r\n\r\n");
   std::string text = t.substr(4, 64);
   EXPECT_EQ(text.substr(0, 6), " \x0F \x0F \x0F");
-  EXPECT_EQ(text.substr(58), " \x0F \x0F \x0F ");
+  EXPECT_EQ(text.substr(58), "\x0F \x0F \x0F ");
   EXPECT_EQ(text.substr(6, 52), cp866("  ИНФОРМАЦИЯ ЗАДАНА НЕВЕРНО  ( логическая ошибка )  "));
 }
 

@@ -28,8 +28,9 @@ TEST_F(ProblemFixture, ObjectiveAtOriginIsStoredConstantMinusE) {
   Point x;
   double f = -1.0;
   Problem::PROG_K(x, f, 2);
-  // 2.718282 - e, not 0: the stored constant is shorter than e.
-  EXPECT_DOUBLE_EQ(f, 2.718282 - std::exp(1.0));
+  // About 2.718282 - e, not 0: the stored constant is shorter than e.  The
+  // terms are summed left to right as the formula stands.
+  EXPECT_EQ(f, -20.0 * 1.0 - std::exp(1.0) + 20.0 + 2.718282);
   EXPECT_NEAR(f, 1.7154e-7, 1e-11);
 }
 

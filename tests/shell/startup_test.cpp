@@ -35,6 +35,7 @@ struct StartupCase {
   const char* name;
   std::vector<std::string> answers;
   std::string transcript;  // console bytes up to the end of input
+  friend void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StartupAnswers : public ::testing::TestWithParam<StartupCase> {};

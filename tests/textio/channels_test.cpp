@@ -199,12 +199,12 @@ TEST(Channels, PauseWaitsForAnEmptyLine) {
   EXPECT_EQ(ses.con.lines_read(), 2u);
 }
 
-TEST(Channels, KeyReadShowsThePendingOpenLineFirst) {
+TEST(Channels, OpenConsoleLineIsSeenAtOnceAndContinuedByTheNextWrite) {
   Session ses;
   ses.con.key_at(1, '1');
   Text& t = ses.k->text;
   t.write(CONSOLE, "(A,$)", {"abc"});
-  EXPECT_EQ(ses.con.transcript, "");
+  EXPECT_EQ(ses.con.transcript, "abc");
   ASSERT_TRUE(t.key_waiting());
   EXPECT_EQ(t.read_key(), '1');
   EXPECT_EQ(ses.con.transcript, "abc");
