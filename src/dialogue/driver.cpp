@@ -14,4 +14,14 @@ void Driver::QPTIM() {
   throw ProgramExit{EXIT_NOT_BUILT};
 }
 
+void Driver::QDBEGI(int&, int&, Point&, int&, int&, int&, int&, int&) {
+  say_not_built("the method dispatch");
+}
+void Driver::QPT1() {}
+void Driver::QPT2(int&) {}
+void Driver::QRINGR() {}
+void Driver::QRITEX() {}
+void Driver::QRITE1() {}
+void Driver::QRITE2() {}
+
 }  // namespace kvam

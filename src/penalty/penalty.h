@@ -16,7 +16,8 @@ class Penalty {
   explicit Penalty(Kvam& k);
 
   // ---- criterion and violation measure ----------------------------------
-  // (QUMR, QUN and their cells)
+  void QUMR();                            // violation measure at XEVAL
+  void QUN(const Point& X, double& F);    // criterion at X (copied to XEVAL)
 
   // ---- base methods, started by the method dispatch ---------------------
   void QIALL(int& MV);          // variable-metric group and steepest descent
