@@ -16,6 +16,9 @@ class RandomSearch {
   // QLUTCH: one run of the search from X (N variables, M functional
   // constraints).
   void QLUTCH(int& N, int& M, Point& X);
+  // Whether the search is built: until it is, the driver says so and goes on
+  // to the continue-or-finish question without a report.
+  bool built() const;
 
  private:
   Kvam& k;
