@@ -325,17 +325,6 @@ int Text::read_text(int unit, std::string& field, int length) {
   return 0;
 }
 
-float Text::RANDOM() {
-  // s := 48271 s mod (2^31 - 1) in 64-bit arithmetic gives the same states as
-  // the division steps hi/lo of the classic 32-bit form.
-  std::int64_t s = random_state == 0 ? -1 : random_state;
-  s = (s * 48271) % 2147483647;
-  if (s <= 0) s += 2147483647;
-  random_state = static_cast<std::int32_t>(s);
-  // lo * 2^-31 rounded to single precision: states from 2^31 - 64 up give 1.0.
-  return static_cast<float>(random_state) * 4.656612873077392578125e-10f;
-}
-
 int Text::read_key() {
   console_channel_->show_open_line();
   return console_.read_key();

@@ -73,7 +73,30 @@ class Text {
 
   // ---- random numbers, keys, pause ----------------------------------------
   // The minimal standard generator with multiplier 48271; state 1 at start.
-  float RANDOM();
+  // Uniform number in (0, 1], the minimal standard generator with multiplier
+  // 48271: s := 48271 s mod (2^31 - 1), result s * 2^-31 in single precision
+  // (states from 2^31 - 64 up give exactly 1.0).  Inline: the population
+  // search draws it over a hundred million times a run.
+  float RANDOM() {
+    constexpr std::int64_t M = 2147483647;  // 2^31 - 1
+    std::int64_t s;
+    if (random_state > 0) {
+      // For 0 < s < M the product stays below 2^47; folding the bits above
+      // 31 back in (2^31 = 1 mod M) reduces it without a division.
+      const std::int64_t p = std::int64_t{random_state} * 48271;
+      s = (p & M) + (p >> 31);
+      if (s >= M) s -= M;
+    } else {
+      // A zero or negative state (never reached from the start value 1) takes
+      // the general form, with the zero state read as -1.
+      s = random_state == 0 ? -1 : random_state;
+      s = (s * 48271) % M;
+      if (s <= 0) s += M;
+    }
+    random_state = static_cast<std::int32_t>(s);
+    // The power of two scales exactly: the one rounding is that of the state.
+    return static_cast<float>(random_state) * 4.656612873077392578125e-10f;
+  }
   std::int32_t random_state = 1;
 
   bool key_waiting() { return console_.key_waiting(); }

@@ -38,6 +38,20 @@ TEST(Random, FirstDrawsAndAgreementWithTheDivisionSteps) {
   }
 }
 
+TEST(Random, ZeroAndNegativeStatesFollowTheDivisionSteps) {
+  Session ses;
+  Text& t = ses.k->text;
+  for (std::int32_t start : {0, -1, -7, -2147483647}) {
+    std::int32_t s0 = start == 0 ? -1 : start;
+    std::int32_t hi = (s0 / 44488) * 3399;
+    std::int32_t lo = (s0 % 44488) * 48271 - hi;
+    if (lo <= 0) lo += 2147483647;
+    t.random_state = start;
+    t.RANDOM();
+    EXPECT_EQ(t.random_state, lo) << start;
+  }
+}
+
 TEST(Random, TopStatesGiveExactlyOne) {
   Session ses;
   Text& t = ses.k->text;
