@@ -103,6 +103,9 @@ struct SharedState {
   int NITER = 0, NFCALL = 0, NDCALL = 0;
 
   // ---- cells shared by the penalty methods ---------------------------------
+  SlotVec TV;               // violation sums filed by QUMR under slot KQ
+  double WOBJ = 0.0;        // weight of the objective term of QUN
+  double WPEN = 0.0;        // weight of the violation term of QUN
 
   // ---- cells shared by the flexible tolerance method ---------------------
 

@@ -5,12 +5,6 @@
 
 namespace kvam {
 
-void Penalty::QUMR() { say_not_built("the violation measure"); }
-void Penalty::QUN(const Point&, double& F) {
-  say_not_built("the penalty criterion");
-  F = 0.0;
-}
-
 void Penalty::QIALL(int&) { say_not_built("the variable-metric method"); }
 void Penalty::QIPOWE(int&) { say_not_built("Powell's method"); }
 void Penalty::QIPRIC() { say_not_built("Goldstein-Price's method"); }

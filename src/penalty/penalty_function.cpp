@@ -1,0 +1,74 @@
+// The criterion of the penalty-function minimizers (QUN) and the violation
+// measure of the constraints (QUMR), with the divergence guard that switches
+// the line search to its scaled mode.
+#include <cmath>
+
+#include "penalty/penalty.h"
+#include "shell/kvam.h"
+
+namespace kvam {
+
+namespace {
+// -1e16 as the single-precision constant it was: exactly -10000000272564224.
+constexpr double HUGE_VIOLATION = -10000000272564224.0;
+// 1e32 as the single-precision constant it was.
+constexpr double DIVERGENT_SUM = 1.0000000331813535e32;
+}  // namespace
+
+// QUMR: the weighted sum of squared violations at XEVAL into SVIOL and TV(KQ).
+// In: XEVAL, KQ, PENALTY_FLAG (321: every inequality counts), PARETO_ON, METHOD.
+// Out: CVAL (constraints, huge violations replaced), PARETO, SVIOL, TV(KQ);
+// LINE_MODE = 1 when the penalty function diverges.
+void Penalty::QUMR() {
+  s.TV(s.KQ) = 0.0;
+  k.problem.QROBLM(2);
+  s.SVIOL = 0.0;
+  // A value at or below the bound is replaced by one still farther out, so
+  // that the sum keeps growing with the violation instead of overflowing.
+  auto add = [&](int i) {
+    if (s.CVAL(i) <= HUGE_VIOLATION)
+      s.CVAL(i) = HUGE_VIOLATION - std::pow(10.0, std::log(-s.CVAL(i)) - 16.0);
+    if (s.PARETO_ON != 1) s.PARETO(i) = 1.0;
+    s.SVIOL = s.SVIOL + s.CVAL(i) * s.CVAL(i) * s.PARETO(i);
+  };
+  if (s.NINEQ != 0) {
+    for (int i = s.IQ_FIRST; i <= s.IQ_LAST; ++i)
+      if (s.PENALTY_FLAG == 321 || s.CVAL(i) < 0.0) add(i);
+  }
+  if (s.NEQ != 0 && s.METHOD != 5) {
+    k.problem.QROBLM(1);
+    for (int i = 1; i <= s.NEQ; ++i) add(i);
+  }
+  s.TV(s.KQ) = s.SVIOL;
+
+  bool diverging = s.SVIOL >= DIVERGENT_SUM && s.PENALTY_FLAG == 1;
+  if (diverging && s.LINE_MODE == 2) {
+    // The report device's copy has the misspelt word of the original.
+    t.write(CONSOLE, "(80('!'),/,' РАСХОДЯЩИЙСЯ ПРОЦЕСС, делается попытка изменить ситуацию',/,' c использованием масштабируемого поиска',/,80('!'))");
+    t.write(s.OUT_UNIT, "(80('!'),/,' РАСХОДЯЩИЙСЯ ПРОЦЕСС, делается попытка изенить ситуацию',/,' c использованием масштабируемого поиска',/,80('!'))");
+  }
+  if (diverging) s.LINE_MODE = 1;
+}
+
+// QUN: the criterion at X: the objective, the penalty function or the
+// violation measure, as PENALTY_FLAG, GG_FLAG and PHASE select.
+// In: X(1..NX).  Out: F; XEVAL = X, CVAL, SVIOL, WOBJ, WPEN, NFCALL.
+// After a stop request it returns at once and F keeps its value.
+void Penalty::QUN(const Point& X, double& F) {
+  if (s.STOP_FLAG == 1 && s.METHOD != 1 && s.METHOD != 5) return;
+  for (int i = 1; i <= s.NX; ++i) s.XEVAL(i) = X(i);
+  bool objective = s.GG_FLAG != 1 || s.PHASE == 1;
+  if (objective) k.problem.QROBLM(3);
+  if (s.PENALTY_FLAG == 1 || (s.GG_FLAG == 1 && s.PHASE == 2)) QUMR();
+  if (s.KEEP_WEIGHTS != 1) {
+    s.WPEN = 1.0;
+    s.WOBJ = 1.0;
+  }
+  if (s.GG_FLAG == 0 && s.PENALTY_FLAG == 0) s.WPEN = 0.0;
+  F = std::sqrt(s.SVIOL) * (s.PEN_R * s.PEN_COEF + s.PEN_OFFSET) * s.WPEN + s.WOBJ * s.CVAL(s.IOBJ);
+  if (s.PENALTY_FLAG != 1 && s.GG_FLAG == 1 && s.PHASE == 1) F = s.CVAL(s.IOBJ);
+  if (s.GG_FLAG == 1 && s.PHASE == 2) F = std::sqrt(s.SVIOL);
+  if (objective) s.NFCALL = s.NFCALL + 1;
+}
+
+}  // namespace kvam
