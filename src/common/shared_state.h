@@ -110,6 +110,9 @@ struct SharedState {
   // ---- cells shared by the flexible tolerance method ---------------------
 
   // ---- cells shared by the gradient-random search ------------------------
+  // Objective value of the search's last objective evaluation; at the end of
+  // a run that of the best point, for the final report.
+  double FRESULT = 0.0;
 
   // ---- cells shared by the population search -----------------------------
 
