@@ -106,6 +106,11 @@ struct SharedState {
   SlotVec TV;               // violation sums filed by QUMR under slot KQ
   double WOBJ = 0.0;        // weight of the objective term of QUN
   double WPEN = 0.0;        // weight of the violation term of QUN
+  Point DIR;                // search direction of QEARCH
+  Point SVEC;               // previous step: scale of the next line search
+  int MFAIL = 0;            // 1: the direction searched is unpromising
+  int MCRIT = 0;            // gradient method: 1 objective step, 0 constraint step
+  int NBAD = 0;             // unpromising directions of the gradient method
 
   // ---- cells shared by the flexible tolerance method ---------------------
 

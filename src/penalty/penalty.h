@@ -3,7 +3,12 @@
 // base methods and the stage control of the penalty method.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+
 #include "common/array.h"
+#include "textio/item.h"
 
 namespace kvam {
 
@@ -15,21 +20,64 @@ class Penalty {
  public:
   explicit Penalty(Kvam& k);
 
-  // ---- criterion and violation measure ----------------------------------
+  // ---- criterion and violation measure (penalty_function.cpp) -------------
   void QUMR();                            // violation measure at XEVAL
   void QUN(const Point& X, double& F);    // criterion at X (copied to XEVAL)
 
-  // ---- base methods, started by the method dispatch ---------------------
-  void QIALL(int& MV);          // variable-metric group and steepest descent
+  // ---- numerical derivatives (derivatives.cpp) ---------------------------
+  // QER: gradient G of the current criterion at XC by differences, FC being
+  // the criterion there; XREF only sizes the step.
+  void QER(const Point& XREF, Point& G);
+  // QERR: the generalized gradient GG (unit objective gradient plus unit
+  // violation gradient) at XC; sets MCRIT, RVIOL(NVERT), PHASE.
+  void QERR(Point& GG);
+  // QXGXGX: the problem's analytic gradient; the built-in problem has none,
+  // so G is left as it is.
+  void QXGXGX(const Point& X, Point& G);
+
+  // ---- one-dimensional search (line_search.cpp) --------------------------
+  // QEARCH: minimizes QUN along X0 + alpha*DIR; XC, FC the best point found.
+  void QEARCH();
+
+  // ---- convergence (convergence.cpp) ------------------------------------
+  void QGR();                             // PHI from the window of points
+  void QONVRG(const Point& G, int& KEY);  // KEY = 1 converged, 2 not
+
+  // ---- variable-metric group and steepest descent (variable_metric.cpp) ---
+  void QIALL(int& MV);
+  void QTBROY();  // Broyden
+  void QTNEWP();  // projective Newton
+  void QTPES2();  // Pearson 2
+  void QTPES3();  // Pearson 3
+  void QTDAVI();  // Davidon-Fletcher-Powell
+
+  // ---- base methods of the other family (built elsewhere) ---------------
   void QIPOWE(int& MODE);       // Powell
   void QIPRIC();                // Goldstein-Price
   void QIFLET();                // Fletcher-Reeves
 
-  // ---- run and stage control ---------------------------------------------
-  // Runs a gradient base method, in penalty stages or once, from X0; ends
-  // with the reports.  Returns false when the method is not built yet (then
-  // nothing was run and no report is due).
+  // ---- run and stage control (stages.cpp) --------------------------------
+  // Runs a gradient base method, in penalty stages or once, from X0, and
+  // writes the stage reports QPT1 and the final report QPT2 itself: after a
+  // true return the driver writes no report of its own.  Returns false when
+  // the chosen base method is not built yet (then nothing was run and no
+  // report is due).
   bool run_stages();
+  // Whether the base method with this BASE code is built.
+  static bool base_built(int BASE);
+
+  // Cells of the variable-metric iteration, kept between its calls (Powell's
+  // method keeps its cycle start in YVEC).
+  Point GNEW;       // gradient at the new point
+  Point YVEC;       // gradient change
+  Point XBASE;      // last accepted point
+  Point XSAVE;      // saved base point
+  int NSTALL = 0;   // objective steps of the gradient method without progress
+  int KEY = 0;      // result of QONVRG
+
+  // A criterion that replaces the problem in QUN (counted as an objective
+  // evaluation): lets the minimizers be checked on functions of known shape.
+  std::function<double(const Point&)> criterion_override;
 
   // ==== Powell's, Fletcher-Reeves' and Goldstein-Price's methods ==========
   // Helpers of these base methods (powell.cpp, goldstein_price.cpp).
@@ -47,6 +95,13 @@ class Penalty {
 
  private:
   // ==== end of Powell's, Fletcher-Reeves' and Goldstein-Price's methods ===
+
+  // A report record by the echo rule: to OUT_UNIT, and to the console when
+  // that is not the display, or to the log when it is.
+  void echo(std::string_view layout, std::initializer_list<Item> items = {});
+  // The iteration line with a count, a criterion value and a point.
+  void iteration_line(int unit, int n, double f, const Point& x);
+  void iteration_line_echo(int n, double f, const Point& x);
 
   Kvam& k;
   SharedState& s;

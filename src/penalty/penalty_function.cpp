@@ -57,6 +57,11 @@ void Penalty::QUMR() {
 void Penalty::QUN(const Point& X, double& F) {
   if (s.STOP_FLAG == 1 && s.METHOD != 1 && s.METHOD != 5) return;
   for (int i = 1; i <= s.NX; ++i) s.XEVAL(i) = X(i);
+  if (criterion_override) {
+    F = criterion_override(s.XEVAL);
+    s.NFCALL = s.NFCALL + 1;
+    return;
+  }
   bool objective = s.GG_FLAG != 1 || s.PHASE == 1;
   if (objective) k.problem.QROBLM(3);
   if (s.PENALTY_FLAG == 1 || (s.GG_FLAG == 1 && s.PHASE == 2)) QUMR();
