@@ -64,6 +64,9 @@ struct SharedState {
   int FEAS_ON = 0;
   int GG_GO = 0;
   int MQUIT = 0;
+  // Criterion flag of the generalized-gradient method; 0 makes its violation
+  // report evaluate the objective at the final point.
+  int MCRIT = 0;
 
   // ---- method choice and parameters --------------------------------------
   int METHOD = 0;       // 1 flexible tolerance, 5 gradient-random, 0 base methods
@@ -113,6 +116,8 @@ struct SharedState {
   int NBAD = 0;             // unpromising directions of the gradient method
 
   // ---- cells shared by the flexible tolerance method ---------------------
+  int LOWX = 0;             // slot of the polyhedron's lowest vertex (final report)
+  SlotVec FPOLY;            // objective value of each polyhedron slot
 
   // ---- cells shared by the gradient-random search ------------------------
   // Objective value of the search's last objective evaluation; at the end of

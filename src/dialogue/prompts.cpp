@@ -164,7 +164,7 @@ void Prompts::QDOSHI(int& flag) {
   flag = 1;
 }
 
-void Prompts::ask(int msg, std::initializer_list<Target> targets,
+void Prompts::ask(int msg, std::span<const Target> targets,
                   const std::function<bool()>& valid, Options opt) {
   for (;;) {
     if (s.DIALOG_MODE == 1 || opt.always_show) QVFORT(msg);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <span>
 
 #include "textio/item.h"
 
@@ -35,8 +36,12 @@ class Prompts {
   // answer file) switches to dialogue mode on the console and asks again; a
   // value outside the allowed set prints the input-error notice, switches to
   // the console and asks again.
-  void ask(int msg, std::initializer_list<Target> targets, const std::function<bool()>& valid,
+  void ask(int msg, std::span<const Target> targets, const std::function<bool()>& valid,
            Options opt);
+  void ask(int msg, std::initializer_list<Target> targets, const std::function<bool()>& valid,
+           Options opt) {
+    ask(msg, std::span<const Target>(targets.begin(), targets.size()), valid, opt);
+  }
   void ask(int msg, std::initializer_list<Target> targets, const std::function<bool()>& valid) {
     ask(msg, targets, valid, Options{});
   }

@@ -279,7 +279,10 @@ bool Text::next_console_line(std::string& line) {
 }
 
 int Text::read_free(int unit, std::initializer_list<Target> targets) {
-  std::span<const Target> t(targets.begin(), targets.size());
+  return read_free(unit, std::span<const Target>(targets.begin(), targets.size()));
+}
+
+int Text::read_free(int unit, std::span<const Target> t) {
   Channel& c = channel(unit);
   if (c.is_console) {
     ConsoleLines src(*this);

@@ -64,6 +64,8 @@ class Text {
   // terminal's ends the program (status 3): the same question would be asked
   // forever.
   int read_free(int unit, std::initializer_list<Target> targets);
+  // The same for a list of targets built at run time (NVAR coordinates).
+  int read_free(int unit, std::span<const Target> targets);
   // The same for a read whose status nobody examines: a failure ends the
   // program with a diagnostic.
   void read_free_checked(int unit, std::initializer_list<Target> targets);

@@ -1,0 +1,120 @@
+// The result reports: QPT1 (iteration summary of the base methods), QPT2
+// (final summary of every run, and the final point), QRINGR (violation sum
+// of the method of gradients) and QRITET with its entries QRITEX, QRITE1,
+// QRITE2 (a listing of the current point with its values).
+#include <cmath>
+#include <vector>
+
+#include "shell/kvam.h"
+
+namespace kvam {
+
+namespace {
+template <typename V>
+void append(std::vector<Item>& items, const V& v, int from, int to) {
+  for (int i = from; i <= to; ++i) items.emplace_back(v(i));
+}
+}  // namespace
+
+// QPT1: the summary of the base methods (Powell's in its own form).
+void Driver::QPT1() {
+  if (s.GG_FLAG == 1) QRINGR();
+  if (s.METHOD != 1 && s.METHOD != 5 && s.BASE != 2) {
+    std::vector<Item> items{s.NITER, s.NFCALL, s.NDCALL, s.FC};
+    append(items, s.XC, 1, s.NX);
+    echo("(/,/,' ЧИСЛО ИТЕРАЦИЙ                 -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ПРОИЗВОДНЫХ  -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -',E16.8,/,' КООРДИНАТЫ ВЕКТОРА ПОИСКА :',/,(1X,4E17.7))",
+         items);
+  }
+  if (s.BASE == 2 && s.NITER == 0) s.NITER = 1;
+  if (s.BASE == 2) {
+    std::vector<Item> items{s.NITER, s.NFCALL, s.F0};
+    append(items, s.X0, 1, s.NX);
+    echo("(/,/,' ЧИСЛО ИТЕРАЦИЙ                 -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -',D24.15,/,' КООРДИНАТЫ ВЕКТОРА ПОИСКА :',/,(1X,3D26.15))",
+         items);
+  }
+}
+
+// QPT2: the final summary; leaves the result of the run in X0 (start
+// choice 3 of the next run reuses it).
+void Driver::QPT2(int& POWELL_MODE) {
+  if (s.PENALTY_FLAG == 1 && s.GG_FLAG == 0)
+    echo("(/,1X,'ЧИCTOE ЗHAЧEHИE КРИТЕРИЯ KAЧЕСТВА B  М Ш Ф  РАВНО   ',E12.5)", {s.CVAL(s.IOBJ)});
+  if (s.METHOD == 1) {
+    std::vector<Item> items{s.NITER, s.NFCALL, s.FPOLY(s.LOWX)};
+    for (int i = 1; i <= s.NX; ++i) items.emplace_back(s.POLY(s.LOWX, i));
+    echo("(/,/,' ЧИСЛО ИТЕРАЦИЙ                 -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -',D23.15,/,' КООРДИНАТЫ ВЕКТОРА ПОИСКА :',/,(1X,3D26.15))",
+         items);
+  }
+  if (s.METHOD == 5) {
+    std::vector<Item> items{s.NFCALL, s.FRESULT};
+    append(items, s.X0, 1, s.NX);
+    echo("(/,' ЧИCЛO BЫЧИСЛЕННЫХ ФУНКЦИЙ KAЧЕСТВА B   М Г С П   -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА   - ',E17.7,/,' KOOPДИHATЫ BEKTOPA ПOИCKA:',/,(1X,4E17.7))",
+         items);
+  }
+  if (s.BASE == 2) {
+    if (POWELL_MODE == 2) echo("(' ИCПOЛЬЗOBAЛCЯ METOД ПAУЭЛЛA C ЭKCTPAПOЛЯЦИEЙ')");
+    if (POWELL_MODE == 1) echo("(' ИCПOЛЬЗOBAЛCЯ METOД ПAУЭЛЛA БEЗ ЭKCTPAПOЛЯЦИИ')");
+  }
+  if (s.METHOD != 1) {
+    if (s.LINE_MODE == 1) echo("(/,/,' ИCПOЛЬЗOBAЛCЯ MACШTAБИPOBAHHЫЙ OДHOMEPHЫЙ ПOИCK',2(/))");
+    if (s.LINE_MODE == 2) echo("(/,/,' ИCПOЛЬЗOBAЛCЯ HEMACШTAБИPOBAHHЫЙ OДHOMEPHЫЙ ПOИCK',2(/))");
+  }
+  if (s.STOP_FLAG == 1)
+    echo("(/,1X,'!*!*!   OПTИMИЗAЦИЯ ПPEKPAЩEHA ПO TPEБOBAHИЮ ПOЛЬЗOBATEЛЯ   !*!*!')");
+  int stop = s.STOP_FLAG;
+  s.STOP_FLAG = 0;
+  if (s.FINAL_RUN == 1) s.FINAL_REPORT = 1;
+  for (int i = 1; i <= s.NX; ++i) {
+    s.XEVAL(i) = s.XC(i);
+    if (s.METHOD == 1) s.XEVAL(i) = s.POLY(s.LOWX, i);
+    if (s.BASE == 2 || s.METHOD == 5) s.XEVAL(i) = s.X0(i);
+    s.X0(i) = s.XEVAL(i);
+  }
+  if (s.FINAL_REPORT == 1) k.problem.QROBLM(3);
+  s.STOP_FLAG = stop;
+}
+
+// QRINGR: the violation sum at the final point of the method of gradients.
+void Driver::QRINGR() {
+  s.KQ = s.NVERT;
+  for (int i = 1; i <= s.NVAR; ++i) s.XEVAL(i) = s.XC(i);
+  k.penalty.QUMR();
+  double v = std::sqrt(s.SVIOL);
+  t.write(s.OUT_UNIT, "(/,1X,'CУMMA HAPУШEHHЫX OГPAHИЧЕНИЙ B OПTИMАЛЬНОЙ TOЧKE ',/,' ПO METОДУ OБOБЩEHHOГО ГРАДИЕНТА РАВНА  ',E12.5)",
+          {v});
+  if (s.MCRIT == 0) {
+    k.problem.QROBLM(3);
+    s.FC = s.CVAL(s.IOBJ);
+  }
+}
+
+void Driver::QRITEX() { QRITET(0); }
+void Driver::QRITE1() { QRITET(1); }
+void Driver::QRITE2() { QRITET(2); }
+
+// QRITET: the point in XEVAL with its objective (sel 0 evaluates it, sel 2
+// takes CVAL(IOBJ) as it stands, sel 1 leaves it out), its constraint values
+// and the objective count; to OUT_UNIT only.
+void Driver::QRITET(int sel) {
+  if (sel == 0) k.problem.QROBLM(3);
+  if (sel == 0 || sel == 2)
+    t.write(s.OUT_UNIT, "(/,1X,'ЗHAЧEHИE OБЬEKTHOЙ ФУHKЦИИ = ',D24.15)", {s.CVAL(s.IOBJ)});
+  std::vector<Item> items;
+  append(items, s.XEVAL, 1, s.NVAR);
+  t.write(s.OUT_UNIT, layout_of("(' TEKУЩИE BEKTOPЫ CЛEДУЮЩИE',/,(1X,3D26.15))"), items);
+  if (s.NEQ != 0) {
+    k.problem.QROBLM(1);
+    items.clear();
+    append(items, s.CVAL, 1, s.NEQ);
+    t.write(s.OUT_UNIT, layout_of("(' ЗHAЧEHИЯ OГPAHИЧEHИЙ TИПA PABEHCTB',/,(1X,3D26.15))"), items);
+  }
+  if (s.NINEQ != 0) {
+    k.problem.QROBLM(2);
+    items.clear();
+    append(items, s.CVAL, s.IQ_FIRST, s.MP);
+    t.write(s.OUT_UNIT, layout_of("(' ЗHAЧEHИЯ OГPAHИЧEHИЙ TИПA HEPABEHCTB',/,(1X,3D26.15))"), items);
+  }
+  t.write(s.OUT_UNIT, "(' ЧИCЛO BЫЧИCЛEHHЫX ФУHKЦИЙ=',I5,/)", {s.NFCALL});
+}
+
+}  // namespace kvam
