@@ -1,5 +1,9 @@
-// The flexible tolerance method and its feasibility search.
+// The flexible tolerance method (QID), the regular start simplex (QTART) and
+// the feasibility search FEASBL (QEASBL) with its two fallbacks, the
+// coordinate golden-section search and the inequality interpolation.
 #pragma once
+
+#include "common/array.h"
 
 namespace kvam {
 
@@ -11,12 +15,45 @@ class Tolerance {
  public:
   explicit Tolerance(Kvam& k);
 
-  void QID();  // the flexible tolerance method
+  void QID();     // one run of the flexible tolerance method
+  void QTART();   // regular simplex of NVAR + 1 vertices around XEVAL into XSIMP
+  void QEASBL();  // moves XEVAL inside the tolerance PHI; result in POLY(KF)
+
+  int print_step() const { return print_step_; }
 
  private:
+  // QID
+  bool evaluate(int slot);          // false: the run must stop
+  void take(int to, int from);      // slot `to` takes point, RVIOL and FPOLY of `from`
+  bool coincident(int centroid, int vertices, const PointTable& p) const;
+  void final_report(bool finished);
+
+  // QEASBL
+  void evaluate_T(int slot);        // T(slot) of XSIMP(slot) into TV(slot)
+  bool coordinate_search();         // true: a point inside the tolerance
+  bool interpolation();             // true: leave by the saving exit
+
   Kvam& k;
   SharedState& s;
   Text& t;
+
+  // QID's cells, kept between calls.
+  double alpha_ = 1.0, beta_ = 0.5, gamma_ = 2.0;
+  int print_step_ = 0;
+  int print_count_ = 0;
+  int r_ = 0;
+  int high_ = 0, second_ = 0, low_ = 0;
+  double phi_old_ = 0.0;
+  bool low_set_ = false;  // LOWX named a vertex ranked in this run
+
+  // QEASBL's cells, reset on every entry.
+  double fa_ = 1.0, fb_ = 0.5, fg_ = 2.0;
+  int iter_ = 0, restarts_ = 0;
+  int ih_ = 0, is_ = 0, il_ = 0;
+  double th_ = 0.0, ts_ = 0.0, tl_ = 0.0;
+
+  // QTART's offsets.
+  PointTable offset_;
 };
 
 }  // namespace kvam

@@ -1,0 +1,307 @@
+// QID: the flexible tolerance method.  A flexible polyhedron of r + 1
+// vertices (r = NVAR - NEQ) is reflected, expanded, contracted and shrunk on
+// objective values alone, while the tolerance criterion PHI, which only
+// decreases, decides which points count as nearly feasible: a point whose
+// violation measure is not below PHI is first moved inside by FEASBL.
+// QTART: the regular simplex around a point.
+#include <cmath>
+#include <vector>
+
+#include "shell/kvam.h"
+
+namespace kvam {
+
+namespace {
+// Single-precision constants of the original, as the doubles they widen to.
+constexpr double FIVE_PERCENT = 0.05000000074505806;
+constexpr double TENTH = 0.10000000149011612;
+constexpr double BETA_RAISED = 0.800000011920929;
+constexpr double SQRT2 = 1.4142135381698608;
+constexpr double COINCIDENT = 9.9999998245167e-15;  // 1e-14
+constexpr double STOP_LIMIT = 1.0000000031710769e-29;  // 1e-29: FEASBL ordered a stop
+
+constexpr const char* STAR_LINE = "(/,20X,' * * * * * * * * * * * * * * * * * * * * * * * *')";
+constexpr const char* COUNT_LINE = "(/,5X,'KOЛИЧECTBO PACЧETOB =',I5,'     KPИTEPИЙ ДOПУCKA =',E25.15)";
+}  // namespace
+
+Tolerance::Tolerance(Kvam& kv) : k(kv), s(kv.s), t(kv.text) {}
+
+// QTART: XSIMP(1..N+1) = XEVAL + the offsets of a regular simplex of edge
+// STEP in dimension DIMF.  Evaluates nothing.
+void Tolerance::QTART() {
+  const int N = s.NVAR;
+  double n = s.DIMF;
+  double q = s.STEP / (n * SQRT2);
+  double d1 = (std::sqrt(n + 1) + n - 1) * q;
+  double d2 = (std::sqrt(n + 1) - 1) * q;
+  for (int i = 1; i <= N; ++i) offset_(1, i) = 0.0;
+  for (int kk = 2; kk <= N + 1; ++kk) {
+    for (int i = 1; i <= N; ++i) offset_(kk, i) = d2;
+    offset_(kk, kk - 1) = d1;
+  }
+  for (int kk = 1; kk <= N + 1; ++kk)
+    for (int i = 1; i <= N; ++i) s.XSIMP(kk, i) = s.XEVAL(i) + offset_(kk, i);
+}
+
+// The coincidence test of the polyhedron (and of FEASBL's simplex): for every
+// coordinate the spread of the vertices about the centroid, scaled to the
+// centroid's decimal magnitude, is below 1e-14, i.e. the vertices agree to
+// about 13 significant digits.  A centroid coordinate of exactly 0 fails.
+bool Tolerance::coincident(int centroid, int vertices, const PointTable& p) const {
+  for (int i = 1; i <= s.NVAR; ++i) {
+    double c = p(centroid, i);
+    double a = std::fabs(c);
+    if (a == 0.0) return false;
+    double sum = 0.0;
+    for (int kk = 1; kk <= vertices; ++kk) sum = sum + (p(kk, i) - c) * (p(kk, i) - c);
+    double sigma = std::sqrt(sum / vertices);
+    if (a <= 1.0) {
+      while (a < TENTH) {
+        a = a / TENTH;
+        sigma = sigma / TENTH;
+      }
+    } else {
+      double whole = std::trunc(a);
+      double power = 1.0;
+      while (whole >= power) power = power * 10.0;
+      sigma = sigma / power;
+    }
+    if (sigma >= COINCIDENT) return false;
+  }
+  return true;
+}
+
+// Evaluate a slot: its violation measure first (FEASBL moves it inside when
+// it is not below PHI), then its objective.  False when FEASBL ordered the
+// run to stop.
+bool Tolerance::evaluate(int slot) {
+  for (int i = 1; i <= s.NVAR; ++i) s.XEVAL(i) = s.POLY(slot, i);
+  s.KQ = slot;
+  k.penalty.QUMR();
+  s.RVIOL(slot) = std::sqrt(s.SVIOL);
+  if (s.RVIOL(slot) >= s.PHI) {
+    s.KF = slot;
+    QEASBL();
+    if (s.PHIMIN < STOP_LIMIT) return false;
+  }
+  k.problem.QROBLM(3);
+  s.FPOLY(slot) = s.CVAL(s.IOBJ);
+  return true;
+}
+
+void Tolerance::take(int to, int from) {
+  for (int i = 1; i <= s.NVAR; ++i) s.POLY(to, i) = s.POLY(from, i);
+  s.RVIOL(to) = s.RVIOL(from);
+  s.FPOLY(to) = s.FPOLY(from);
+}
+
+// The one final report of a run: finished (PHI below the desired accuracy)
+// or unfinished (key stop, divergence, or FEASBL gave up).
+void Tolerance::final_report(bool finished) {
+  t.write(s.OUT_UNIT, "(/,'OБЩEE KOЛИЧECTBO PACЧETOB =',I5,'  KPИTEPИЙ ДOПУCKA =',E25.15)",
+          {s.NITER, s.PHI});
+  k.driver.QRITEX();
+  if (!low_set_) {
+    // Stopped before the first ranking of the vertices: the final report
+    // names the start vertex r + 1, which then holds the point reached
+    // (QRITEX has just evaluated its objective).
+    s.LOWX = r_ + 1;
+    for (int i = 1; i <= s.NVAR; ++i) s.POLY(s.LOWX, i) = s.XEVAL(i);
+    s.FPOLY(s.LOWX) = s.CVAL(s.IOBJ);
+  }
+  if (finished) t.write(s.OUT_UNIT, "(/,/,1X,' ЭTO OKOHЧATEЛЬHЫE OTBETЫ ')");
+  else t.write(s.OUT_UNIT, "(/,/,1X,' ЭTO HEOKOHЧATEЛЬHЫE OTBETЫ ')");
+}
+
+// QID.  In: NVAR, NEQ, NINEQ, SIZE (t), CONVER, PRINT_MODE, XEVAL (the start
+// point).  Out: POLY, FPOLY, RVIOL, LOWX (the best vertex), PHI, PHIMIN,
+// NITER, NFCALL.  Ends with "ЭTO OKOHЧATEЛЬHЫE OTBETЫ" when PHI falls below
+// CONVER, with "ЭTO HEOKOHЧATEЛЬHЫE OTBETЫ" on a stop.
+void Tolerance::QID() {
+  const int N = s.NVAR;
+  const int m = s.NEQ;
+  low_set_ = false;
+
+  // 1. Title and print step.
+  k.driver.echo("(/,/,27X,'METOД CKOЛЬЗЯЩEГO ДOПУCKA',/)");
+  if (s.PRINT_MODE != 2) k.prompts.ask(28, {print_step_}, [] { return true; });
+
+  // 2. Coefficients and the parameter block.
+  alpha_ = 1.0;
+  beta_ = 0.5;
+  gamma_ = 2.0;
+  s.NFCALL = 0;
+  s.STEP = s.SIZE;
+  t.write(s.OUT_UNIT, "(1X,2(/))");
+  t.write(s.OUT_UNIT, "(/,1X,'KOЛИЧECTBO HEЗABИCИMЫX ПEPEMEHHЫX  ',T55,I5,/,1X,'KOЛИЧECTBO OГPAHИЧEHИЙ B BИДE PABEHCTB  ',T55,I5,/,1X,'KOЛИЧECTBO OГPAHИЧEHИЙ B BИДE HEPABEHCTB  ',T55,I5,/,1X,'HAЧAЛЬHOЙ ДОПУСК',T55,E25.15,/,1X,'ЖEЛAEMAЯ TOЧНОСТЬ',T55,E25.15)",
+          {N, m, s.NINEQ, s.SIZE, s.CONVER});
+
+  // 3. Slots: vertices 1..r+1, centroid r+2, reflection r+3, expansion or
+  // contraction r+4.
+  r_ = N - m;
+  const int r = r_, V = r + 1, C = r + 2, R = r + 3, E = r + 4;
+  s.DIMF = r;
+  s.NITER = 1;
+  print_count_ = 1;
+  std::vector<Item> x;
+  for (int i = 1; i <= N; ++i) x.emplace_back(s.XEVAL(i));
+  t.write(s.OUT_UNIT, "(/,' HAЧAЛЬHЫЙ BEKTOP BЫБPAHHЫЙ ПOЛЬЗОВАТЕЛЕМ')");
+  t.write(s.OUT_UNIT, layout_of("(1X,3E26.15)"), x);
+
+  // 4. Initial tolerance.
+  s.PHI = 2 * (m + 1) * s.STEP;
+  s.PHIMIN = s.PHI;
+  s.KQ = V;
+  k.penalty.QUMR();
+  s.RVIOL(V) = std::sqrt(s.SVIOL);
+  t.write(s.OUT_UNIT, "(/,1X,'KPИTEPИЙ HAЧAЛЬHOГO ДOПУCKA    ',E25.15,/,1X,'CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ     ',E25.15)",
+          {s.PHI, s.RVIOL(V)});
+  if (s.RVIOL(V) >= s.PHI) {
+    k.driver.QRITE1();
+    t.write(s.OUT_UNIT, "(/,' HAЧAЛЬHЫЙ BEKTOP X HE УДOBЛETBOPЯET KPИTEPИЮ ДOПУCKA ')");
+    s.KF = V;
+    s.STEP = FIVE_PERCENT * s.PHI;
+    QEASBL();
+    t.write(s.OUT_UNIT, "(/,' BEKTOP HAЙДEHHЫЙ ПPOГPAMMOЙ,KOTOPЫЙ УДOBЛETBOPЯET HAЧAЛЬHOMУ ДOПУCKУ ')");
+    x.clear();
+    for (int i = 1; i <= N; ++i) x.emplace_back(s.POLY(V, i));
+    t.write(s.OUT_UNIT, layout_of("(1X,3E26.15)"), x);
+    t.write(s.OUT_UNIT, "(' CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ = ',E25.15)", {s.RVIOL(V)});
+    if (s.PHIMIN < STOP_LIMIT) return final_report(false);
+  }
+
+  // 5. The set-up report.
+  t.write(s.OUT_UNIT, STAR_LINE);
+  t.write(s.OUT_UNIT, COUNT_LINE, {s.NITER, s.PHI});
+  k.driver.QRITEX();
+
+  // 6. The polyhedron, centred on XEVAL with the size and dimension that
+  // STEP and DIMF hold now (FEASBL leaves DIMF = N and may change STEP).
+  {
+    double n = s.DIMF;
+    double sv = s.STEP;
+    double D1 = (std::sqrt(n + 1) + n - 1) * sv / (n * SQRT2);
+    double D2 = (std::sqrt(n + 1) - 1) * sv / (n * SQRT2);
+    double c = ((n - 1) * D2 + D1) / (n + 1);
+    for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.XEVAL(i) - c;
+  }
+  s.STEP = s.SIZE;
+  QTART();
+  for (int kk = 1; kk <= V; ++kk)
+    for (int i = 1; i <= N; ++i) s.POLY(kk, i) = s.XSIMP(kk, i);
+  for (int kk = 1; kk <= V; ++kk)
+    if (!evaluate(kk)) return final_report(false);
+
+  // 7. Iterations.
+  const double r_inv = 1.0 / r;
+  const double phi_scale = static_cast<double>(m + 1) / static_cast<double>(r + 1);
+  for (;;) {
+    s.STEP = FIVE_PERCENT * s.PHI;
+    if (s.STOP_FLAG == 1) return final_report(false);
+    s.NITER = s.NITER + 1;
+    if (s.NITER != 2 && coincident(C, V, s.POLY)) {
+      if (beta_ < BETA_RAISED) {
+        beta_ = BETA_RAISED;
+      } else if (beta_ == BETA_RAISED && (s.PRINT_MODE == 1 || s.PRINT_MODE == 3)) {
+        t.write(s.OUT_UNIT, "(1X,39('*!'),/,1X,'ПAPAMETP CЖATИЯ BETA ПPИ OПTИMИЗAЦИИ ФУHKЦИИ KAЧECTBA CTAЛ PABHЫM 0,8',/,1X,'OБHAPУЖEHO COBПAДEHИE KOOPДИHAT MHOГOГPAHHИKA ПO 13 ЗHAKAM',/,' ECTЬ CMЫCЛ ПPEKPATИTЬ PEШEHИE',/,39('!*'))");
+      }
+    }
+
+    // 7.3 The highest vertex, 7.4 the lowest one (inside the tolerance).
+    high_ = 1;
+    for (int kk = 2; kk <= V; ++kk)
+      if (s.FPOLY(kk) >= s.FPOLY(high_)) high_ = kk;
+    for (;;) {
+      low_ = 1;
+      for (int kk = 2; kk <= V; ++kk)
+        if (s.FPOLY(kk) <= s.FPOLY(low_)) low_ = kk;
+      for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.POLY(low_, i);
+      s.KQ = low_;
+      k.penalty.QUMR();
+      s.RVIOL(low_) = std::sqrt(s.SVIOL);
+      if (s.RVIOL(low_) < s.PHI) break;
+      s.KF = low_;
+      QEASBL();
+      if (s.PHIMIN < STOP_LIMIT) return final_report(false);
+      k.problem.QROBLM(3);
+      s.FPOLY(low_) = s.CVAL(s.IOBJ);
+    }
+    s.LOWX = low_;
+    low_set_ = true;
+    const int H = high_, L = low_;
+
+    // 7.5 The centroid of all vertices but the highest.
+    for (int i = 1; i <= N; ++i) {
+      double sum = 0.0;
+      for (int kk = 1; kk <= V; ++kk) sum = sum + s.POLY(kk, i);
+      s.POLY(C, i) = (sum - s.POLY(H, i)) * r_inv;
+    }
+
+    // 7.6 The new tolerance, never above the smallest so far.
+    phi_old_ = s.PHI;
+    double sum = 0.0;
+    for (int kk = 1; kk <= V; ++kk)
+      for (int i = 1; i <= N; ++i) sum = sum + (s.POLY(kk, i) - s.POLY(C, i)) * (s.POLY(kk, i) - s.POLY(C, i));
+    s.PHI = phi_scale * std::sqrt(sum);
+    if (s.PHI < s.PHIMIN) s.PHIMIN = s.PHI;
+    else s.PHI = s.PHIMIN;
+
+    // 7.7 The periodic report.
+    print_count_ = print_count_ + 1;
+    if (print_count_ >= print_step_) {
+      if (s.NITER >= 1500) s.PHIMIN = s.PHIMIN / 2;
+      print_count_ = 0;
+      if (s.PRINT_MODE == 1 || s.PRINT_MODE == 3) {
+        t.write(s.OUT_UNIT, STAR_LINE);
+        t.write(s.OUT_UNIT, COUNT_LINE, {s.NITER, phi_old_});
+      }
+      s.CVAL(s.IOBJ) = s.FPOLY(L);
+      if (s.PRINT_MODE == 1 || s.PRINT_MODE == 3) k.driver.QRITE2();
+    }
+
+    // 7.8 Convergence.
+    if (s.PHI < s.CONVER) return final_report(true);
+
+    // 7.9 The second highest vertex.
+    second_ = H == 1 ? 2 : 1;
+    for (int kk = 1; kk <= V; ++kk)
+      if (kk != H && s.FPOLY(kk) >= s.FPOLY(second_)) second_ = kk;
+    const int S = second_;
+
+    // 7.10 Reflection.
+    for (int i = 1; i <= N; ++i)
+      s.POLY(R, i) = s.POLY(C, i) + alpha_ * (s.POLY(C, i) - s.POLY(H, i));
+    if (!evaluate(R)) return final_report(false);
+
+    if (s.FPOLY(R) < s.FPOLY(L)) {
+      // 7.11 Expansion.
+      for (int i = 1; i <= N; ++i)
+        s.POLY(E, i) = s.POLY(R, i) + gamma_ * (s.POLY(R, i) - s.POLY(C, i));
+      if (!evaluate(E)) return final_report(false);
+      if (s.FPOLY(L) >= s.FPOLY(E)) take(H, E);
+      else take(H, R);
+      continue;
+    }
+    if (s.FPOLY(R) < s.FPOLY(S)) {
+      take(H, R);  // 7.13
+      continue;
+    }
+    // 7.12 Contraction.
+    if (s.FPOLY(R) <= s.FPOLY(H))
+      for (int i = 1; i <= N; ++i) s.POLY(H, i) = s.POLY(R, i);
+    for (int i = 1; i <= N; ++i)
+      s.POLY(E, i) = (1 - beta_) * s.POLY(C, i) + beta_ * s.POLY(H, i);
+    if (!evaluate(E)) return final_report(false);
+    if (s.FPOLY(H) > s.FPOLY(E)) {
+      take(H, E);
+      continue;
+    }
+    // Shrink towards the lowest vertex.
+    for (int kk = 1; kk <= V; ++kk)
+      for (int i = 1; i <= N; ++i) s.POLY(kk, i) = (s.POLY(kk, i) + s.POLY(L, i)) * 0.5;
+    for (int kk = 1; kk <= V; ++kk)
+      if (!evaluate(kk)) return final_report(false);
+  }
+}
+
+}  // namespace kvam
