@@ -64,9 +64,6 @@ struct SharedState {
   int FEAS_ON = 0;
   int GG_GO = 0;
   int MQUIT = 0;
-  // Criterion flag of the generalized-gradient method; 0 makes its violation
-  // report evaluate the objective at the final point.
-  int MCRIT = 0;
 
   // ---- method choice and parameters --------------------------------------
   int METHOD = 0;       // 1 flexible tolerance, 5 gradient-random, 0 base methods
