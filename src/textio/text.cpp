@@ -293,7 +293,19 @@ int Text::read_free(int unit, std::span<const Target> t) {
 }
 
 void Text::read_free_checked(int unit, std::initializer_list<Target> targets) {
-  int status = read_free(unit, targets);
+  read_free_checked(unit, std::span<const Target>(targets.begin(), targets.size()));
+}
+
+void Text::read_free_checked(int unit, std::span<const Target> t) {
+  Channel& c = channel(unit);
+  int status;
+  if (c.is_console) {
+    ConsoleLines src(*this);
+    status = kvam::read_free(src, t);
+  } else {
+    ChannelLines src(c);
+    status = kvam::read_free(src, t);
+  }
   if (status < 0) fatal(unit, "the file holds fewer values than are read");
   if (status > 0) fatal(unit, "the file holds a value that cannot be read");
 }

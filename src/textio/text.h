@@ -69,6 +69,8 @@ class Text {
   // The same for a read whose status nobody examines: a failure ends the
   // program with a diagnostic.
   void read_free_checked(int unit, std::initializer_list<Target> targets);
+  // The same for a list of targets built at run time (the bounds file).
+  void read_free_checked(int unit, std::span<const Target> targets);
   // A text line read with layout (A) into a field of `length` characters:
   // cut or padded with blanks.  Returns the status as read_free does.
   int read_text(int unit, std::string& field, int length);

@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Startup, NotBuiltEnginesEndWithStatusFour) {
   // Until an engine is built, starting it says so and ends with status 4.
   for (const char* mode : {"1", "2"}) {
+    test::TempDir dir;  // the population search writes its files here
     Session ses({mode, "2"});
+    ses.k->population.settings.GENERATIONS = 3;  // a short search suffices
     int status = ses.run_main();
     if (status == EXIT_NOT_BUILT) {
       EXPECT_EQ(ses.con.transcript.substr(0, Q1.size() + Q2.size()), Q1 + Q2);
