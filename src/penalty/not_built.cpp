@@ -5,14 +5,12 @@
 
 namespace kvam {
 
-void Penalty::QIALL(int&) { say_not_built("the variable-metric method"); }
 void Penalty::QIPOWE(int&) { say_not_built("Powell's method"); }
 void Penalty::QIPRIC() { say_not_built("Goldstein-Price's method"); }
 void Penalty::QIFLET() { say_not_built("Fletcher-Reeves' method"); }
 
-bool Penalty::run_stages() {
-  say_not_built("the penalty-function method");
-  return false;
-}
+// The base methods built so far: 3, the variable-metric group.  Each of the
+// others is switched on here when it is built.
+bool Penalty::base_built(int BASE) { return BASE == 3; }
 
 }  // namespace kvam

@@ -57,11 +57,10 @@ class Penalty {
   void QIFLET();                // Fletcher-Reeves
 
   // ---- run and stage control (stages.cpp) --------------------------------
-  // Runs a gradient base method, in penalty stages or once, from X0, and
-  // writes the stage reports QPT1 and the final report QPT2 itself: after a
-  // true return the driver writes no report of its own.  Returns false when
-  // the chosen base method is not built yet (then nothing was run and no
-  // report is due).
+  // Runs a gradient base method, in penalty stages or once, from X0, with the
+  // stage lines and the report QPT1; the driver writes the final report QPT2
+  // after a true return.  Returns false when the chosen base method is not
+  // built yet (then nothing was run and no report is due).
   bool run_stages();
   // Whether the base method with this BASE code is built.
   static bool base_built(int BASE);

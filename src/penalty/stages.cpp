@@ -1,0 +1,158 @@
+// The run of a gradient base method: once, or in stages of the penalty
+// method with a coefficient that starts by balancing the gradients of the
+// objective and of the violation measure and grows fourfold per stage.
+#include <cmath>
+#include <vector>
+
+#include "common/not_built.h"
+#include "penalty/penalty.h"
+#include "penalty/texts.h"
+#include "shell/kvam.h"
+
+namespace kvam {
+
+namespace pt = penalty_text;
+
+namespace {
+constexpr int RUNNING = 12;   // stage mark while the base method runs
+constexpr int FINISHED = 123; // stage mark after a normal end
+
+const char* base_name(int base) {
+  switch (base) {
+    case 2: return "Powell's method";
+    case 5: return "Goldstein-Price's method";
+    case 6: return "Fletcher-Reeves' method";
+    default: return "this base method";
+  }
+}
+}  // namespace
+
+// In: X0 the start point, PHI = 2(NEQ+1)SIZE, NVERT, NVERT1, KQ, the method
+// flags.  Out: XC, FC the result (X0 the last stage's start), the stage
+// lines and QPT1 written; the driver writes QPT2 after a true return.
+bool Penalty::run_stages() {
+  if (!base_built(s.BASE)) {
+    t.flush_all();
+    say_not_built(base_name(s.BASE));
+    return false;
+  }
+  int mark = 0;
+  int stage_iterations = 0;  // NITER of the stage just finished
+  double v = 0.0;
+
+  // A: start
+  s.NITER = 0;
+  s.STEP = s.SIZE;
+  s.XEVAL = s.X0;
+  if (s.PRINT_MODE == 2 && s.PENALTY_FLAG == 0 && s.DERIV_MODE == 1 && s.GG_FLAG == 0) goto P5;
+  k.tolerance.QTART();
+  QGR();
+  s.PHASE = 0;
+  if (s.PENALTY_FLAG != 1) goto P4;
+  s.PEN_R = 0.25;
+  s.PEN_STAGE = 1;
+
+P2: {  // coefficient start: r balances the two gradients at the start
+  const int gg = s.GG_FLAG, phase = s.PHASE, penalty = s.PENALTY_FLAG;
+  for (int i = 1; i <= s.NX; ++i) s.XC(i) = s.X0(i) + s.PHI / 10.0;
+  s.GG_FLAG = 1;
+  s.PHASE = 1;
+  s.PENALTY_FLAG = 0;
+  QUN(s.XC, s.FC);
+  QER(s.XEVAL, s.GRADW);
+  auto norm_and_list = [&](std::string_view layout) {
+    double sum = 0.0;
+    for (int i = 1; i <= s.NX; ++i) sum = sum + s.GRADW(i) * s.GRADW(i);
+    double g = std::sqrt(sum);
+    std::vector<Item> items;
+    for (int i = 1; i <= s.NX; ++i) items.emplace_back(s.GRADW(i));
+    items.emplace_back(g);
+    const Layout& l = layout_of(layout);
+    t.write(s.OUT_UNIT, l, items);
+    if (s.OUT_UNIT != 2) t.write(CONSOLE, l, items);
+    if (s.OUT_UNIT == 2) t.write(4, l, items);
+    return g;
+  };
+  const double g1 = norm_and_list(pt::START_GRAD_OBJ);
+  s.PHASE = 2;
+  for (int pass = 1; pass <= 2; ++pass) {
+    QUN(s.XC, s.FC);
+    QER(s.XEVAL, s.GRADW);
+    const double g2 = norm_and_list(pt::START_GRAD_CON);
+    if (g2 != 0.0) {
+      s.PEN_R = g1 / g2;
+      break;
+    }
+    echo(pt::START_GRAD_ZERO);
+    s.PENALTY_FLAG = 321;  // every inequality counts, satisfied or not
+  }
+  s.GG_FLAG = gg;
+  s.PHASE = phase;
+  s.PENALTY_FLAG = penalty;
+}
+
+P3:
+  s.PEN_R = s.PEN_R * 4.0;
+
+P4:
+  if (s.GG_FLAG == 1) s.PHASE = 1;
+  // The criterion at the start point itself: XEVAL may still hold the last
+  // trial point of the coefficient start.
+  QUN(s.X0, s.F0);
+  for (int i = 1; i <= s.NX; ++i) s.XC(i) = s.X0(i) + s.PHI / 10.0;
+  QUN(s.XC, s.FC);
+  if (s.GG_FLAG == 1) {
+    s.PHASE = 2;
+    QUN(s.XC, s.F2C);
+  }
+
+P5:
+  if (s.PENALTY_FLAG == 0 && s.GG_FLAG == 0 && s.DERIV_MODE == 1) QUN(s.XEVAL, s.FC);
+  mark = RUNNING;
+  k.driver.QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
+  if (s.MQUIT != 1 && s.STOP_FLAG != 1) {
+    mark = FINISHED;
+    if (s.GG_FLAG == 1) goto R;
+    if (s.PENALTY_FLAG == 1) goto S;
+    goto R;
+  }
+  if (s.BASE == 2 || s.METHOD == 1 || s.METHOD == 5) goto R;
+  if (s.GG_FLAG == 1 && s.PHI < s.CONVER) goto R;
+  s.FC = s.F0;  // abandoned or stopped: back to the stage's base point
+  s.XC = s.X0;
+
+R:
+  k.driver.QPT1();
+  if (s.STOP_FLAG == 1 || s.PEN_STAGE > s.PEN_STAGES || s.PENALTY_FLAG != 1 || s.GG_FLAG != 0)
+    return true;
+
+S:  // next stage from the result of this one
+  stage_iterations = s.NITER;
+  s.NITER = 0;
+  if (s.BASE == 2) {
+    s.XC = s.X0;
+    s.XEVAL = s.X0;
+  } else {
+    s.X0 = s.XC;
+    s.XEVAL = s.XC;
+  }
+  s.PEN_STAGE = s.PEN_STAGE + 1;
+  s.KQ = s.NVERT;
+  QUMR();
+  v = std::sqrt(s.SVIOL);
+  echo(pt::STAGE_LINE, {s.PEN_STAGE - 1, v});
+  // The final report shows the objective at the result: after the last
+  // stage, and also when a feasible result ends the stages early.
+  if (s.PEN_STAGE >= s.PEN_STAGES + 1 || v == 0.0) k.problem.QROBLM(3);
+  if (v == 0.0 && mark == RUNNING) return true;
+  if (v == 0.0) s.PEN_STAGE = static_cast<int>(s.PEN_STAGES + 2.0);
+  if (s.PEN_STAGE >= s.PEN_STAGES + 1) {
+    // The report of the last stage counts its iterations, not the reset.
+    s.NITER = stage_iterations;
+    goto R;
+  }
+  if (s.BASE == 2) goto P2;
+  goto P3;
+}
+
+}  // namespace kvam
