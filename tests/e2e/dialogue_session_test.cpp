@@ -297,20 +297,79 @@ TEST(DialogueSession, StopKeyEndsTheRunWithTheUnfinishedReportThenNextRun) {
   EXPECT_EQ(count(tr, user_stop()), 1);
 }
 
-TEST(DialogueSession, MethodsNotBuiltGoOnToTheContinueQuestion) {
+// The gradient-random search's answers after the feasible-start question:
+// 50 trials printed every 10, bounds given by the program, minimize with
+// rule 3 and no gradient part, multi-coordinate search, normal level.
+const std::vector<std::string> GRS = {"50 10 10", "1", "1 3 0 0", "1", "1"};
+
+std::string start_check(double phi, double viol) {
+  return cp866("\r\n\r\n HAЧAЛЬHOE ЗHAЧEHИE KPИTEPИЯ CXOДИMOCTИ - ") + eform(phi, 12, 5) + CRLF +
+         cp866(" CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ           - ") + eform(viol, 12, 5) + CRLF;
+}
+
+TEST(DialogueSession, GradientRandomSearchFeasibleStartInside) {
   TempDir dir;
-  // Gradient-random search on the general problem: the feasible-start check
-  // runs, then the method says it is not built; no report, next question.
+  Session ses(with(STARTUP, with({"1", "1", "1.0 1e-6", "2", "0", "1", "1", "0"}, with(GRS, {"0"}))));
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  const std::string& tr = ses.con.transcript;
+  // Inside the tolerance: the two lines and the question, nothing moved.
+  EXPECT_NE(tr.find(msg(6) + start_check(2.0, 0.0) + msg(42)), std::string::npos);
+  EXPECT_EQ(count(tr, cp866("HAЧAЛЬHЫЙ BEKTOP HE УДOBЛETBOPЯET")), 0);
+  EXPECT_NE(tr.find(cp866("\r\n ЧИCЛO BЫЧИСЛЕННЫХ ФУНКЦИЙ KAЧЕСТВА B   М Г С П   -")), std::string::npos);
+  EXPECT_EQ(count(dir.read("z_KVAM_OTLADKA.txt"), CRLF), 2);
+}
+
+TEST(DialogueSession, GradientRandomSearchFeasibleStartIsMovedInside) {
+  TempDir dir;
+  // Start (40, 40): 10 beyond two bounds, violation sqrt(200); search on.
+  Session ses(with(STARTUP, with({"1", "1", "1.0 1e-6", "2", "0", "1", "2", "40 40", "1"},
+                                 with(GRS, {"0"}))));
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  const std::string& tr = ses.con.transcript;
+  EXPECT_NE(tr.find(start_check(2.0, std::sqrt(200.0)) + msg(42)), std::string::npos);
+  EXPECT_NE(tr.find(cp866(" HAЧAЛЬHЫЙ BEKTOP HE УДOBЛETBOPЯET KPИTEPИЮ CXOДИMOCТИ! ! !\r\n")),
+            std::string::npos);
+  EXPECT_NE(tr.find(cp866("\r\n BEKTOP HAЙДEHHЫЙ ПPOГPAMMOЙ И УДOBЛETBOPЯЮЩИЙ KPИTEPИЮ ДOПУCKA:\r\n")),
+            std::string::npos);
+  EXPECT_EQ(count(tr, cp866("FEASBL HE HAXOДИT")), 0);
+  const SharedState& s = ses.k->s;
+  // The point handed to the search: found by FEASBL, inside the tolerance.
+  std::string found = " " + eform(s.POLY(s.KF, 1), 16, 8) + eform(s.POLY(s.KF, 2), 16, 8) + CRLF +
+                      cp866(" CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ   - ") + eform(s.RVIOL(s.KF), 10, 3) + CRLF;
+  EXPECT_NE(tr.find(found), std::string::npos);
+  EXPECT_LE(s.RVIOL(s.KF), 2.0);
+  for (int i = 1; i <= 2; ++i) EXPECT_LE(s.POLY(s.KF, i), 30.0 + 2.0);
+}
+
+TEST(DialogueSession, FeasibleStartSwitchedOffKeepsTheTypedPoint) {
+  TempDir dir;
+  // Search off: X0 stays (40, 40); the gradient-random search then refuses
+  // the start outside its box and asks for bounds, which end the input.
+  Session ses(with(STARTUP, {"1", "1", "1.0 1e-6", "2", "0", "1", "2", "40 40", "0", "50 10 10", "1"}));
+  EXPECT_EQ(ses.run_main(), EXIT_END_OF_INPUT);
+  const SharedState& s = ses.k->s;
+  EXPECT_EQ(s.X0(1), 40.0);
+  EXPECT_EQ(s.X0(2), 40.0);
+  const std::string& tr = ses.con.transcript;
+  EXPECT_NE(tr.find(cp866(" HAЧAЛЬHЫЙ BEKTOP HE УДOBЛETBOPЯET KPИTEPИЮ CXOДИMOCТИ! ! !\r\n")),
+            std::string::npos);
+  EXPECT_EQ(count(tr, cp866("BEKTOP HAЙДEHHЫЙ")), 0);
+}
+
+TEST(DialogueSession, BaseMethodNotBuiltGoesOnToTheContinueQuestion) {
+  if (Penalty::base_built(6)) GTEST_SKIP() << "Fletcher-Reeves' method is built";
+  TempDir dir;
+  // Penalty functions with Fletcher-Reeves: standard step, PRED, scaled
+  // search, print mode 1, coefficient and stages.
   testing::internal::CaptureStderr();
-  Session ses(with(STARTUP, {"1", "1", "1.0 1e-6", "2", "0", "1", "1", "0", "0"}));
+  Session ses(with(STARTUP, {"1", "1", "1.0 1e-6", "3", "0", "3", "1", "1000", "1", "1", "1 3", "1",
+                             "0"}));
   ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
   std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "kvam: Fletcher-Reeves' method is not built yet\n");
   const std::string& tr = ses.con.transcript;
-  std::string check = cp866("\r\n\r\n HAЧAЛЬHOE ЗHAЧEHИE KPИTEPИЯ CXOДИMOCTИ - ") + eform(2.0, 12, 5) +
-                      CRLF + cp866(" CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ           - ") + eform(0.0, 12, 5) + CRLF;
-  EXPECT_NE(tr.find(msg(6) + check + msg(42) + msg(15)), std::string::npos);
-  EXPECT_EQ(err, "kvam: the gradient-random search is not built yet\n");
   EXPECT_EQ(count(tr, cp866("ЧИСЛО ИТЕРАЦИЙ")), 0);
+  EXPECT_EQ(count(tr, msg(15)), 1);
   EXPECT_FALSE(dir.exists("z_KVAM_OTLADKA.txt"));
 }
 
