@@ -380,7 +380,9 @@ TEST(RandomSearchRun, GradientComponentRunsStayFinite) {
     EXPECT_EQ(r.count("nan"), 0);
     for (int i = 1; i <= 3; ++i) EXPECT_TRUE(std::isfinite(r.s.X0(i)));
     EXPECT_TRUE(std::isfinite(r.s.FRESULT));
-    if (multi == 1) EXPECT_TRUE(r.rs.GRAD_READY);  // the difference set was filled
+    if (multi == 1) {
+      EXPECT_TRUE(r.rs.GRAD_READY);  // the difference set was filled
+    }
   }
 }
 
