@@ -14,30 +14,6 @@ namespace {
 
 using namespace test;
 
-// A number in the exponent forms of the reports: sign, "0.", d significant
-// digits, the letter, the exponent with sign and two digits; right-aligned.
-std::string eform(double v, int w, int d, char letter = 'E') {
-  std::string out;
-  if (v == 0.0) {
-    out = "0." + std::string(static_cast<std::size_t>(d), '0') + letter + "+00";
-  } else {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", d - 1, std::fabs(v));
-    std::string b = buf;  // "d.ddd...e+XX"
-    std::string digits = b.substr(0, 1) + b.substr(2, static_cast<std::size_t>(d - 1));
-    int e = std::stoi(b.substr(b.find('e') + 1)) + 1;
-    char ex[16];
-    std::snprintf(ex, sizeof ex, "%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
-    out = std::string(v < 0 ? "-" : "") + "0." + digits + letter + ex;
-  }
-  return std::string(static_cast<std::size_t>(w) - out.size(), ' ') + out;
-}
-
-std::string iform(int v, int w) {
-  std::string s = std::to_string(v);
-  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
-
 // The final summary of a flexible tolerance run.
 std::string msd_summary(int niter, int nfcall, double f, const std::vector<double>& x) {
   std::string out = cp866("\r\n\r\n ЧИСЛО ИТЕРАЦИЙ                 -") + iform(niter, 6) + CRLF +

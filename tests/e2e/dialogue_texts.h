@@ -4,6 +4,8 @@
 // driver's and the reports' fixed lines are spelled out here.
 #pragma once
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -63,6 +65,30 @@ inline std::string unfinished() { return cp866("\r\n\r\n  ЭTO HEOKOHЧATEЛЬH�
 // `(/,1X,'!*!*!   OПTИMИЗAЦИЯ ПPEKPAЩEHA ПO TPEБOBAHИЮ ПOЛЬЗOBATEЛЯ   !*!*!')`
 inline std::string user_stop() {
   return cp866("\r\n !*!*!   OПTИMИЗAЦИЯ ПPEKPAЩEHA ПO TPEБOBAHИЮ ПOЛЬЗOBATEЛЯ   !*!*!\r\n");
+}
+
+// A number in the exponent forms of the reports: sign, "0.", d significant
+// digits, the letter, the exponent with sign and two digits; right-aligned.
+inline std::string eform(double v, int w, int d, char letter = 'E') {
+  std::string out;
+  if (v == 0.0) {
+    out = "0." + std::string(static_cast<std::size_t>(d), '0') + letter + "+00";
+  } else {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", d - 1, std::fabs(v));
+    std::string b = buf;  // "d.ddd...e+XX"
+    std::string digits = b.substr(0, 1) + b.substr(2, static_cast<std::size_t>(d - 1));
+    int e = std::stoi(b.substr(b.find('e') + 1)) + 1;
+    char ex[16];
+    std::snprintf(ex, sizeof ex, "%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+    out = std::string(v < 0 ? "-" : "") + "0." + digits + letter + ex;
+  }
+  return std::string(static_cast<std::size_t>(w) - out.size(), ' ') + out;
+}
+
+inline std::string iform(int v, int w) {
+  std::string s = std::to_string(v);
+  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
 
 inline void write_file(const std::string& name, const std::string& bytes) {
