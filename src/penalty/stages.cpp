@@ -44,6 +44,7 @@ bool Penalty::run_stages() {
   s.NITER = 0;
   s.STEP = s.SIZE;
   s.XEVAL = s.X0;
+  if (s.STOP_FLAG == 1) goto STOPPED_AT_START;
   if (s.PRINT_MODE == 2 && s.PENALTY_FLAG == 0 && s.DERIV_MODE == 1 && s.GG_FLAG == 0) goto P5;
   k.tolerance.QTART();
   QGR();
@@ -58,8 +59,18 @@ P2: {  // coefficient start: r balances the two gradients at the start
   s.GG_FLAG = 1;
   s.PHASE = 1;
   s.PENALTY_FLAG = 0;
+  // A stop request ends the balance: the derivatives after it are no
+  // derivatives (QUN no longer evaluates) and are not listed.
+  auto stopped = [&] {
+    if (s.STOP_FLAG != 1) return false;
+    s.GG_FLAG = gg;
+    s.PHASE = phase;
+    s.PENALTY_FLAG = penalty;
+    return true;
+  };
   QUN(s.XC, s.FC);
   QER(s.XEVAL, s.GRADW);
+  if (stopped()) goto STOPPED_AT_START;
   auto norm_and_list = [&](std::string_view layout) {
     double sum = 0.0;
     for (int i = 1; i <= s.NX; ++i) sum = sum + s.GRADW(i) * s.GRADW(i);
@@ -78,6 +89,7 @@ P2: {  // coefficient start: r balances the two gradients at the start
   for (int pass = 1; pass <= 2; ++pass) {
     QUN(s.XC, s.FC);
     QER(s.XEVAL, s.GRADW);
+    if (stopped()) goto STOPPED_AT_START;
     const double g2 = norm_and_list(pt::START_GRAD_CON);
     if (g2 != 0.0) {
       s.PEN_R = g1 / g2;
@@ -119,6 +131,22 @@ P5:
   if (s.BASE == 2 || s.METHOD == 1 || s.METHOD == 5) goto R;
   if (s.GG_FLAG == 1 && s.PHI < s.CONVER) goto R;
   s.FC = s.F0;  // abandoned or stopped: back to the stage's base point
+  s.XC = s.X0;
+
+  goto R;
+
+STOPPED_AT_START:
+  // Stopped before the stage evaluated its start: the report shows the start
+  // point with its own criterion value (one evaluation, the stop request held
+  // aside), not a value left from an earlier run.
+  {
+    const int stop = s.STOP_FLAG;
+    s.STOP_FLAG = 0;
+    if (s.GG_FLAG == 1) s.PHASE = 1;
+    QUN(s.X0, s.F0);
+    s.STOP_FLAG = stop;
+  }
+  s.FC = s.F0;
   s.XC = s.X0;
 
 R:

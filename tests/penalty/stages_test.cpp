@@ -211,5 +211,28 @@ TEST_F(Runs, StopKeyEndsTheStageWithReportsAndTheNextRunStarts) {
   EXPECT_EQ(count(out, stop), 1u);
 }
 
+TEST_F(Runs, StopBeforeTheStageStartsReportsTheStartPointWithItsOwnValue) {
+  // Poll 1 is the start listing, poll 4 the objective derivatives of the
+  // coefficient start.
+  for (long poll : {1L, 4L}) {
+    auto a = general_run(penalty_answers("5", "1 3"));
+    a.insert(a.end(), {"1", "0"});
+    Session ses(a);
+    ses.con.key_at(poll, '1');
+    ASSERT_EQ(ses.run_main(), EXIT_FINISHED) << poll;
+    const std::string& out = ses.con.transcript;
+    EXPECT_NE(out.find(cp866(" ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -") + e_form(objective(0.5, 0.5), 16, 8) +
+                       "\r\n" + cp866(" КООРДИНАТЫ ВЕКТОРА ПОИСКА :") + "\r\n" + " " +
+                       e_form(0.5, 17, 7) + e_form(0.5, 17, 7) + "\r\n"),
+              std::string::npos)
+        << poll;
+    // No listing of derivatives that were never computed, no stage.
+    EXPECT_EQ(count(out, CON_LISTING), 0u) << poll;
+    EXPECT_EQ(count(out, STAGE), 0u) << poll;
+    EXPECT_NE(out.find(cp866(" !*!*!   OПTИMИЗAЦИЯ ПPEKPAЩEHA ПO TPEБOBAHИЮ ПOЛЬЗOBATEЛЯ   !*!*!")),
+              std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kvam
