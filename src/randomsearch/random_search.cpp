@@ -130,9 +130,12 @@ void RandomSearch::QBNIKO(int N, int M, Point& X) {
       p.ask(25, std::span<const Target>(targets.data(), targets.size()), [] { return true; },
             Prompts::Options{});
     }
+    // A box whose half range overflows is refused as well: no trial could
+    // ever be drawn inside it, and the draw would repeat for ever.
     bool wrong = false;
     for (int i = 1; i <= N && !wrong; ++i)
-      wrong = XU(i) < X(i) || XU(i) <= XL(i) || X(i) < XL(i);
+      wrong = XU(i) < X(i) || XU(i) <= XL(i) || X(i) < XL(i) ||
+              !std::isfinite((XU(i) - XL(i)) / 2.0);
     if (!wrong) break;
     p.QDOSHI(s.DIALOG_MODE);
     typed = true;

@@ -225,6 +225,17 @@ TEST(RandomSearchRun, StartOutsideTheBuiltInBoxAsksForBounds) {
   EXPECT_EQ(r.rs.XU(1), 50.0);
 }
 
+TEST(RandomSearchRun, BoxWithoutAFiniteRangeIsRefused) {
+  // Its half range overflows: every trial would fall outside and be drawn
+  // again for ever.
+  SearchRun r(2, 1, {"5,1,1", "0", "-1e308,1e308,-1,1", "-1e300,1e300,-1,1", "1,1,0,0", "1", "1"});
+  r.go();
+  EXPECT_EQ(r.count(r.prompt(23)), 1);
+  EXPECT_EQ(r.count(r.prompt(25)), 2);
+  EXPECT_EQ(r.rs.HALF(1), 1e300);
+  EXPECT_EQ(r.rs.NEVAL, 5);
+}
+
 TEST(RandomSearchRun, BatchModeReadsOnlyQuestion24FromTheAnswerFile) {
   SearchRun r(2, 1, {"1", "1,1,0,0", "1", "1"});
   {
