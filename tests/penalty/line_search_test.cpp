@@ -148,5 +148,50 @@ TEST_F(LineSearch, StopRequestDuringTheSearchAbandonsIt) {
   EXPECT_EQ(s.XC(1), 3.0);  // the last trial point
 }
 
+// The objective step of the gradient method watches the violation of the box
+// (x1 <= 30) along the line; the criterion falls without end along +x1.
+struct ObjectiveStep : LineSearch {
+  void SetUp() override {
+    LineSearch::SetUp();
+    s.GG_FLAG = 1;
+    s.MCRIT = 1;
+    s.PHASE = 1;
+    s.PHIMIN = 0.5;
+  }
+};
+
+TEST_F(ObjectiveStep, RisingViolationEndsTheStepBeforeItLeavesTheBox) {
+  s.X0 = pt(29.0, 0.0);
+  criterion([](const Point& x) { return -x(1); });
+  s.F2C = 0.0;
+  s.FC = -29.0;
+  pen.QEARCH();
+  // Trials at 30 (feasible, better) and 32 (better but 2 outside): the step
+  // ends at the last point before the violation rose.
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(s.XC(1), 30.0);
+  EXPECT_EQ(s.FC, -30.0);
+  EXPECT_EQ(s.MFAIL, 0);
+  EXPECT_EQ(s.NBAD, 0);
+}
+
+TEST_F(ObjectiveStep, ViolationGrowingAfterThreeDivisionsMakesTheDirectionUnpromising) {
+  s.X0 = pt(31.0, 0.0);  // one outside
+  s.XEVAL = s.X0;
+  pen.QUMR();
+  s.F2C = std::sqrt(s.SVIOL);
+  criterion([](const Point& x) { return -x(1); });
+  s.FC = -31.0;
+  pen.QEARCH();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(trial(0), 32.0);
+  EXPECT_EQ(trial(1), 31.0 + 1.0 / 3.0);
+  EXPECT_EQ(trial(2), 31.0 + 1.0 / 3.0 / 3.0);
+  EXPECT_EQ(trial(3), 31.0 + 1.0 / 3.0 / 3.0 / 3.0);
+  EXPECT_EQ(s.MFAIL, 1);
+  EXPECT_EQ(s.NBAD, 1);
+  EXPECT_EQ(s.MQUIT, 0);
+}
+
 }  // namespace
 }  // namespace kvam
