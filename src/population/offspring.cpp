@@ -21,7 +21,8 @@ constexpr double JUMP_FRESH_ABOVE = 1.100000023841858;
 // change and keep their values for the rest of the generation (JUMP for the
 // run).  Returns false on key 1, before any draw for the gene.
 bool Population::GEN_CHILD() {
-  const PopulationSettings& c = settings;
+  // The settings in locals: stores into CHILD cannot change them.
+  const PopulationSettings c = settings;
   for (int j = 1; j <= N; ++j) {
     // 1. Key poll.
     const std::int16_t key = k.problem.QLSKEY();

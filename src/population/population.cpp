@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "shell/kvam.h"
@@ -24,6 +25,7 @@ double Population::QND(int A, int B, int INIT, double SEED) {
   constexpr double P36 = 68719476736.0;   // 2^36
   constexpr double P37 = 137438953472.0;  // 2^37
   double& S = qnd_state_;
+  ++qnd_draws;
   if (INIT != 0) S = SEED;
   S = 5.0 * S;
   if (S >= P37) S = S - P37;
@@ -35,10 +37,11 @@ double Population::QND(int A, int B, int INIT, double SEED) {
 // ---- helpers -----------------------------------------------------------------
 
 bool Population::feasible(const Values& g) const {
-  // A NaN constraint value is not >= 0: the point is infeasible.
-  for (int i = 1; i <= M; ++i)
-    if (!(g(i) >= 0.0)) return false;
-  return true;
+  // A NaN constraint value is not >= 0: the point is infeasible.  All M
+  // values are tested, without an early exit, so that the test vectorizes.
+  bool ok = true;
+  for (int i = 1; i <= M; ++i) ok &= g(i) >= 0.0;
+  return ok;
 }
 
 namespace {
@@ -58,12 +61,21 @@ void swap_rows(Population::Members& m, int k1, int k2, int w) {
 }  // namespace
 
 // The bubble sort of every ranking: ascending objective value (element N+1);
-// equal values are never exchanged.
+// equal values are never exchanged.  A pass without an exchange leaves the
+// members as they are, and so would every later pass: the sort ends there
+// (the same result; a child that stays last costs one pass).
 void Population::sort_members(Members& m, int n) {
   const int f = N + 1;
-  for (int p = 1; p <= n - 1; ++p)
-    for (int j = 1; j <= n - p; ++j)
-      if (m(j, f) > m(j + 1, f)) swap_rows(m, j, j + 1, f);
+  for (int p = 1; p <= n - 1; ++p) {
+    bool exchanged = false;
+    for (int j = 1; j <= n - p; ++j) {
+      if (m(j, f) > m(j + 1, f)) {
+        swap_rows(m, j, j + 1, f);
+        exchanged = true;
+      }
+    }
+    if (!exchanged) break;
+  }
 }
 
 void Population::list_members(int unit, const Members& m, int n, const char* obj_label,
@@ -286,6 +298,10 @@ void Population::select(int range) {
   const PopulationSettings& c = settings;
   const int w = N + 1;
   const int T = c.TOURNAMENT_SIZE;
+  // The rows drawn for one tournament are kept as member numbers: PARENTS is
+  // scratch here, and is overwritten by the snapshot of step 8.4 before it is
+  // read, so only the winner needs copying.
+  int drawn[MAXMEMBER + 1];
   for (int slot = 2; slot <= c.POP_SIZE; ++slot) {
     for (int row = 1; row <= T; ++row) {
       // RANDOM can return exactly 1.0, and then the index is range + 1: one
@@ -293,14 +309,13 @@ void Population::select(int range) {
       // the row exists (the arrays hold the capacity plus one row) and holds
       // an older member (or zeros), which then simply competes.
       const double r = double(t.RANDOM());
-      const int m = static_cast<int>(std::trunc(double(range) * r + 1.0));
-      copy_row(a->PARENTS, row, a->POP, m, w);
+      drawn[row] = static_cast<int>(std::trunc(double(range) * r + 1.0));
     }
     // One bubble pass moves the smaller value to the last row; of equal
     // values the one drawn last wins.
     for (int row = 1; row <= T - 1; ++row)
-      if (a->PARENTS(row, w) < a->PARENTS(row + 1, w)) swap_rows(a->PARENTS, row, row + 1, w);
-    copy_row(a->INTERIM, slot, a->PARENTS, T, w);
+      if (a->POP(drawn[row], w) < a->POP(drawn[row + 1], w)) std::swap(drawn[row], drawn[row + 1]);
+    copy_row(a->INTERIM, slot, a->POP, drawn[T], w);
   }
   copy_row(a->INTERIM, 1, a->POP, 1, w);
 }
@@ -351,8 +366,15 @@ bool Population::offspring() {
     k.problem.QROBLK(x_, f, N);
     if (MINIMIZE == 0) f = -f;
     CHILD(w) = f;
+    // Whether some member equals the child in all N coordinates.  The
+    // coordinate where the child first differs from the best is compared
+    // first: in a population gathered around the best it tells most members
+    // apart at once.
+    int first = 1;
+    while (first < N && CHILD(first) == BEST(first)) ++first;
     bool copy = false;
     for (int m = 1; m <= P && !copy; ++m) {
+      if (a->INTERIM(m, first) != CHILD(first)) continue;
       bool same = true;
       for (int i = 1; i <= N; ++i) {
         if (a->INTERIM(m, i) != CHILD(i)) {

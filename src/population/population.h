@@ -84,6 +84,7 @@ class Population {
   // INIT != 0 seeds it with SEED first.  Its state is shared with the
   // gradient-random search.
   double QND(int A, int B, int INIT, double SEED);
+  long qnd_draws = 0;  // QND calls so far (a statistic for the benchmarks)
 
   // GEN_CHILD: builds CHILD(1..N) from PARENT and BEST, gene by gene.
   // Returns false when key 1 asked to stop (the child is unfinished).
