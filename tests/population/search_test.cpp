@@ -131,6 +131,43 @@ TEST(Search, ReportFilesAreReplacedAtEveryRun) {
   EXPECT_EQ(run.dir.read(TARGET_FILE).find('y'), std::string::npos);
 }
 
+TEST(Search, StartPointFirstMakesTheStartPointTheFirstMemberAndStillDraws) {
+  PopRun run;
+  run.pop.settings.START_POINT_FIRST = 1;
+  run.pop.settings.START_SIZE = 3;
+  run.pop.settings.POP_SIZE = 2;
+  run.pop.settings.GENERATIONS = 1;
+  run.ses.con.key_at(1, '1');  // stop before the first child
+  ASSERT_EQ(run.run(2, 4), -1);
+  // XREL = 31/60 rounded to single precision, mapped into [-30, 30].
+  const double x0 = (30.0 - -30.0) * double(static_cast<float>(31.0 / 60.0)) + -30.0;
+  EXPECT_NE(x0, 1.0);
+  RefRandom r;
+  std::vector<RefMember> want;
+  for (int c = 0; c < 3; ++c) {
+    RefMember m;
+    Point p;
+    for (int j = 1; j <= 2; ++j) {
+      const double d = r.next();
+      p(j) = c == 0 ? x0 : (30.0 - -30.0) * d + -30.0;
+      m.x.push_back(p(j));
+    }
+    Problem::PROG_K(p, m.f, 2);
+    want.push_back(m);
+  }
+  std::stable_sort(want.begin(), want.end(), [](const RefMember& a, const RefMember& b) { return a.f < b.f; });
+  auto W = run.lines(WARMUP_FILE);
+  std::size_t i = W.size() - 3 * 4;
+  for (const RefMember& m : want) {
+    EXPECT_EQ(W[i], rec({static_cast<int>(&m - want.data()) + 1, "значениe целевой функции -", m.f}));
+    EXPECT_EQ(W[i + 2], rec({1, " переменная -", m.x[0]}));
+    EXPECT_EQ(W[i + 3], rec({2, " переменная -", m.x[1]}));
+    i += 4;
+  }
+  // Six draws for the candidates (the first two not used), two for the tournament.
+  EXPECT_EQ(RefRandom{}.draws_to(run.ses.k->text.random_state, 100), 6 + 2);
+}
+
 // ---- ranking and selection -------------------------------------------------
 
 TEST(Ranking, BubbleSortNeverExchangesEqualValues) {
