@@ -5,12 +5,8 @@
 
 namespace kvam {
 
-void Penalty::QIPOWE(int&) { say_not_built("Powell's method"); }
-void Penalty::QIPRIC() { say_not_built("Goldstein-Price's method"); }
-void Penalty::QIFLET() { say_not_built("Fletcher-Reeves' method"); }
-
-// The base methods built so far: 3, the variable-metric group.  Each of the
-// others is switched on here when it is built.
-bool Penalty::base_built(int BASE) { return BASE == 3; }
+// The base methods built so far: 3 the variable-metric group, 2 Powell's, 5
+// Goldstein-Price's and 6 Fletcher-Reeves' method.
+bool Penalty::base_built(int BASE) { return BASE == 3 || BASE == 2 || BASE == 5 || BASE == 6; }
 
 }  // namespace kvam

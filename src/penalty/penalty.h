@@ -93,6 +93,11 @@ class Penalty {
   void QYMINV(Matrix& A, const int& n, int& sing);
 
  private:
+  // The title (echoed), the penalty method's two heading lines (echoed) and
+  // the legend of these three methods.
+  void base_heading(std::string_view title);
+  // Powell's iteration line: NITER, NFCALL, F0 and X0, to OUT_UNIT.
+  void powell_line();
   // ==== end of Powell's, Fletcher-Reeves' and Goldstein-Price's methods ===
 
   // A report record by the echo rule: to OUT_UNIT, and to the console when
