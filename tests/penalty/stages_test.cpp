@@ -234,5 +234,25 @@ TEST_F(Runs, StopBeforeTheStageStartsReportsTheStartPointWithItsOwnValue) {
   }
 }
 
+TEST_F(Runs, AbandonedStageAtAFeasiblePointEndsAfterItsReportAndStageLine) {
+  auto a = general_run(penalty_answers("5", "1 3"));
+  a.insert(a.end(), {"1", "0"});
+  Session ses(a);
+  // A criterion that nothing improves: the first search gives up.
+  ses.k->penalty.criterion_override = [](const Point&) { return 5.0; };
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  const std::string& out = ses.con.transcript;
+  const SharedState& s = ses.k->s;
+  // The stage falls back to its start, reports, and its line ends the loop.
+  EXPECT_EQ(count(out, QPT1_HEAD), 1u);
+  EXPECT_EQ(count(out, STAGE), 1u);
+  EXPECT_LT(out.find(QPT1_HEAD), out.find(STAGE));
+  // The result is the base point of the abandoned search (the start moved by
+  // PHI/10), and the final report's objective is the one there.
+  EXPECT_GT(s.X0(1), 0.5);
+  EXPECT_EQ(s.X0(1), s.X0(2));
+  EXPECT_EQ(s.CVAL(s.IOBJ), objective(s.X0(1), s.X0(2)));
+}
+
 }  // namespace
 }  // namespace kvam
