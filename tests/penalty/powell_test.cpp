@@ -240,7 +240,7 @@ TEST_F(Powell, CycleWithoutReductionKeepsTheDirectionSet) {
   EXPECT_TRUE(negative_step);
 }
 
-TEST_F(Powell, StopRequestIsNoticedBetweenCycles) {
+TEST_F(Powell, StopInsideASearchAbandonsAtTheLastAcceptedPoint) {
   prepare(
       [this](const Point& x) {
         if (seen.size() == 3) s.STOP_FLAG = 1;  // inside the first search
@@ -251,6 +251,64 @@ TEST_F(Powell, StopRequestIsNoticedBetweenCycles) {
   EXPECT_EQ(s.MQUIT, 1);  // the search saw it and abandoned the run
   EXPECT_EQ(s.X0(1), 0.0);  // the last accepted point
   EXPECT_EQ(s.X0(2), 0.0);
+}
+
+// Powell's method balances the coefficient anew at the start of every stage;
+// the other base methods balance once and then grow it fourfold.  The
+// criterion is replaced by a bowl centred outside the box, so that every
+// stage ends infeasible and all three stages run; with the replacement the
+// objective and the violation measure have the same gradient and every
+// balance gives 1 before the growth.
+TEST(PowellStages, CoefficientIsBalancedAgainAtEveryStage) {
+  for (int base : {2, 6}) {
+    test::TempDir dir;
+    Session ses;
+    SharedState& s = ses.k->s;
+    Penalty& pen = ses.k->penalty;
+    s.RUN_MODE = 777;
+    s.EVAL_JOINT = 2;
+    s.NVAR = s.NX = 2;
+    s.NINEQ = 4;
+    s.IQ_FIRST = 1;
+    s.IQ_LAST = s.MP = 4;
+    s.IOBJ = 5;
+    s.NVERT = s.KQ = 3;
+    s.NVERT1 = 4;
+    s.DIMF = 2.0;
+    s.OUT_UNIT = CONSOLE;
+    s.PENALTY_FLAG = 1;
+    s.BASE = base;
+    s.POWELL_MODE = 1;
+    s.PEN_COEF = 1.0;
+    s.PEN_STAGES = 3.0;
+    s.STEP_MODE = 12345;
+    s.STEP0 = 1000.0;
+    s.LINE_MODE = 1;
+    s.PRINT_MODE = 2;
+    s.DERIV_MODE = 2;
+    s.PRED = 10000.0;
+    s.PHI = s.PHIMIN = 2.0;
+    s.X0(1) = s.X0(2) = 0.5;
+    pen.criterion_override = [](const Point& x) {
+      return (x(1) - 50.0) * (x(1) - 50.0) + (x(2) - 50.0) * (x(2) - 50.0);
+    };
+    bool ran = false;
+    ASSERT_EQ(ses.run([&] { ran = pen.run_stages(); }), -1);
+    ASSERT_TRUE(ran);
+    SCOPED_TRACE(base);
+    std::size_t balances = 0;
+    const std::string& tr = ses.con.transcript;
+    const std::string line = cp866(std::string(" ") + "ПEЧATЬ ЧACTHЫX ПPOИЗBOДHЫX ПO ФУНКЦИИ KAЧECTBA");
+    for (std::size_t p = tr.find(line); p != std::string::npos; p = tr.find(line, p + 1)) ++balances;
+    EXPECT_EQ(s.PEN_STAGE, 4);
+    if (base == 2) {
+      EXPECT_EQ(balances, 6u);  // three stages, each on the report device and the console
+      EXPECT_EQ(s.PEN_R, 4.0);
+    } else {
+      EXPECT_EQ(balances, 2u);
+      EXPECT_EQ(s.PEN_R, 64.0);
+    }
+  }
 }
 
 // ---- whole sessions ------------------------------------------------------
@@ -294,6 +352,22 @@ TEST(PowellSession, PenaltyMethodFromStartsOneAndFour) {
     EXPECT_LT(std::fabs(w.s().X0(1)), 1e-3);
     EXPECT_LT(std::fabs(w.s().X0(2)), 1e-3);
   }
+}
+
+// A stop key during the first search: the run ends before its first cycle
+// is complete, and the report counts one iteration, not none.
+TEST(PowellSession, StopInTheFirstCycleReportsOneIteration) {
+  test::TempDir dir;
+  Session ses(test::unconstrained_answers(3, 1));
+  // Polls: the start listing's objective, the run control's two criterion
+  // values, then the trials of the first search.
+  ses.con.key_at(6, '1');
+  ASSERT_EQ(ses.run_main(), 0);
+  EXPECT_LE(ses.k->s.NFCALL, 6);  // the first search was cut short
+  const std::string& tr = ses.con.transcript;
+  EXPECT_NE(tr.find(cp866(std::string(" ЧИСЛО ИТЕРАЦИЙ                 -") + "     1")), std::string::npos);
+  EXPECT_NE(tr.find(cp866("!*!*!   OПTИMИЗAЦИЯ ПPEKPAЩEHA ПO TPEБOBAHИЮ ПOЛЬЗOBATEЛЯ   !*!*!")), std::string::npos);
+  EXPECT_NE(tr.find(cp866(kWithout)), std::string::npos);
 }
 
 }  // namespace
