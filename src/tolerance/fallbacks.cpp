@@ -156,10 +156,11 @@ bool Tolerance::coordinate_search() {
 }
 
 // The inequality interpolation between A = POLY(KF) (the point found) and
-// B = XSIMP(IL) (the vertex with the lowest violation sum): the minimum of the
-// parabola through the unweighted sums of the inequalities violated at B.
+// B = XSIMP(IL) (the vertex with the lowest violation sum at the last
+// ranking): the minimum of the parabola through the unweighted sums of the
+// inequalities violated at B.
 // True: leave by the saving exit (the new point in XEVAL is taken).
-bool Tolerance::interpolation() {
+bool Tolerance::interpolation(int IL) {
   const int N = s.NVAR;
   if (s.PRINT_MODE == 3)
     t.write(s.OUT_UNIT, "(1X,'ИHTEPПOЛЯЦИЯ MEЖДУ BHУTPEHHИMИ И BHEШHИMИ TOЧKAMИ ДЛЯ',/,' OГPAHИЧEHИЙ TOЛЬKO TИПA HEPABEHCTB ')");
@@ -171,11 +172,11 @@ bool Tolerance::interpolation() {
   for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.POLY(s.KF, i);
   k.problem.QROBLM(2);
   for (int j = s.IQ_FIRST; j <= s.IQ_LAST; ++j) gA(j) = s.CVAL(j);
-  for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.XSIMP(il_, i);
+  for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.XSIMP(IL, i);
   k.problem.QROBLM(2);
   for (int j = s.IQ_FIRST; j <= s.IQ_LAST; ++j) gB(j) = s.CVAL(j);
   for (int i = 1; i <= N; ++i) {
-    D(i) = s.XSIMP(il_, i) - s.POLY(s.KF, i);
+    D(i) = s.XSIMP(IL, i) - s.POLY(s.KF, i);
     s.XEVAL(i) = s.POLY(s.KF, i) + 0.5 * D(i);
   }
   k.problem.QROBLM(2);

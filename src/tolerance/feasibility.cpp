@@ -219,7 +219,7 @@ void Tolerance::QEASBL() {
       // 12. Success; the interpolation only without equality constraints and
       // outside the gradient-random search.
       if (s.NEQ == 0 && s.METHOD != 2 && s.METHOD != 5)
-        exit = interpolation() ? Exit::Saving : Exit::Plain;
+        exit = interpolation(il_) ? Exit::Saving : Exit::Plain;
       break;
     }
   }

@@ -21,6 +21,10 @@ class Tolerance {
 
   int print_step() const { return print_step_; }
 
+  // The two fallbacks of QEASBL, reachable for tests.
+  bool coordinate_search();         // true: a point inside the tolerance
+  bool interpolation(int IL);       // B = XSIMP(IL); true: leave by the saving exit
+
  private:
   // QID
   bool evaluate(int slot);          // false: the run must stop
@@ -29,9 +33,7 @@ class Tolerance {
   void final_report(bool finished);
 
   // QEASBL
-  void evaluate_T(int slot);        // T(slot) of XSIMP(slot) into TV(slot)
-  bool coordinate_search();         // true: a point inside the tolerance
-  bool interpolation();             // true: leave by the saving exit
+  void evaluate_T(int slot);        // T(slot) of the point in XEVAL into TV(slot)
 
   Kvam& k;
   SharedState& s;

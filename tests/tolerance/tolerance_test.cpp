@@ -1,0 +1,304 @@
+// The flexible tolerance method, its start simplex and the feasibility
+// search with its fallbacks, on the built-in problem.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "e2e/dialogue_texts.h"
+#include "support/session.h"
+#include "tolerance/reference_msd.h"
+
+namespace kvam {
+namespace {
+
+using namespace test;
+
+// A system set up as the driver leaves it before the method starts: general
+// problem with N variables and 2N inequalities (the box), reports to the
+// printer file, the start point in XEVAL.
+struct MsdRun {
+  TempDir dir;
+  Session ses;
+  SharedState& s = ses.k->s;
+  MsdRun(int N, const std::vector<double>& x, double size, double conver, int print_mode) {
+    ses.k->text.open(1, "PRNN", OpenMode::Replace, CodePage::CP866);
+    ses.k->text.open(4, "DIALOUT2", OpenMode::Replace, CodePage::CP866);
+    s.OUT_UNIT = 1;
+    s.EVAL_JOINT = 1;
+    s.RUN_MODE = 777;
+    s.PROBLEM_TYPE = 1;
+    s.NVAR = N;
+    s.NX = N;
+    s.NINEQ = 2 * N;
+    s.NCON = 2 * N;
+    s.METHOD = 1;
+    s.SIZE = size;
+    s.CONVER = conver;
+    s.PRINT_MODE = print_mode;
+    s.DIALOG_MODE = 1;
+    s.INPUT_SRC = 1;
+    ses.k->driver.derived_values();
+    for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.X0(i) = x[static_cast<std::size_t>(i - 1)];
+  }
+  std::string report() {
+    ses.k->text.flush_all();
+    return dir.read("PRNN");
+  }
+  int qid() { return ses.run([&] { ses.k->tolerance.QID(); }); }
+};
+
+TEST(QTART, RegularSimplexOfEdgeStep) {
+  for (int N : {1, 2, 5, 50}) {
+    Session ses;
+    SharedState& s = ses.k->s;
+    s.NVAR = N;
+    s.DIMF = N;
+    s.STEP = 0.75;
+    for (int i = 1; i <= N; ++i) s.XEVAL(i) = 0.1 * i - 3.0;
+    ses.k->tolerance.QTART();
+    for (int i = 1; i <= N; ++i) EXPECT_EQ(s.XSIMP(1, i), s.XEVAL(i));
+    for (int a = 1; a <= N + 1; ++a) {
+      for (int b = a + 1; b <= N + 1; ++b) {
+        double d = 0.0;
+        for (int i = 1; i <= N; ++i) d += (s.XSIMP(a, i) - s.XSIMP(b, i)) * (s.XSIMP(a, i) - s.XSIMP(b, i));
+        // The square root of 2 is the single-precision one.
+        EXPECT_NEAR(std::sqrt(d), 0.75, 1e-7) << N << ": " << a << "-" << b;
+      }
+    }
+  }
+}
+
+struct Start {
+  int N;
+  std::vector<double> x;
+  double size, conver;
+};
+
+class AgainstReference : public ::testing::TestWithParam<Start> {};
+
+// Starts well inside the box: the run equals the plain rendering of the
+// method in its iteration count, evaluation count, criterion and best vertex.
+TEST_P(AgainstReference, SameRun) {
+  const Start& c = GetParam();
+  MsdResult ref = reference_msd(c.N, c.size, c.conver, c.x);
+  ASSERT_TRUE(ref.inside);
+  MsdRun r(c.N, c.x, c.size, c.conver, 2);
+  ASSERT_EQ(r.qid(), -1);
+  EXPECT_EQ(r.s.NITER, ref.niter);
+  EXPECT_EQ(r.s.NFCALL, ref.nfcall);
+  EXPECT_EQ(r.s.PHI, ref.phi);
+  EXPECT_EQ(r.s.FPOLY(r.s.LOWX), ref.fbest);
+  for (int i = 1; i <= c.N; ++i) EXPECT_EQ(r.s.POLY(r.s.LOWX, i), ref.best[static_cast<std::size_t>(i - 1)]);
+  std::string rep = r.report();
+  EXPECT_EQ(rep.substr(rep.size() - finished().size()), finished());
+  // Print mode 2: one set-up report and the final line, nothing periodic.
+  EXPECT_EQ(count(rep, cp866("KOЛИЧECTBO PACЧETOB =")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, AgainstReference,
+                         ::testing::Values(Start{2, {0.5, 0.5}, 1.0, 1e-6},
+                                           Start{3, {1.0, 2.0, -1.0}, 0.5, 1e-5},
+                                           Start{5, {0.3, -0.2, 0.1, 0.4, -0.5}, 2.0, 1e-4},
+                                           Start{1, {2.5}, 1.0, 1e-8}));
+
+TEST(QID, PrintStepOneReportsEveryIterationStepThreeEveryThird) {
+  for (int step : {1, 0, 3}) {
+    MsdRun r(2, {0.5, 0.5}, 1.0, 1e-6, 1);
+    r.ses.con.add_line(std::to_string(step));
+    ASSERT_EQ(r.qid(), -1);
+    int n = r.s.NITER;
+    std::string rep = r.report();
+    std::string stars = std::string(20, ' ') + " * * * * * * * * * * * * * * * * * * * * * * * *";
+    int periodic = step <= 1 ? n - 1 : n / 3;  // iterations 2..n, or 3, 6, 9 ...
+    EXPECT_EQ(count(rep, stars), 1 + periodic) << step;
+    if (step == 3) {
+      EXPECT_NE(rep.find(cp866("KOЛИЧECTBO PACЧETOB =") + iform(3, 5)), std::string::npos);
+      EXPECT_EQ(rep.find(cp866("KOЛИЧECTBO PACЧETOB =") + iform(2, 5)), std::string::npos);
+    }
+    EXPECT_EQ(r.ses.k->tolerance.print_step(), step);
+  }
+}
+
+// The coincidence test raises the contraction coefficient to 0.8 the first
+// time it holds; every later time it prints the warning in print modes 1 and
+// 3 and the run goes on unchanged.
+TEST(QID, BetaSwitchAndItsWarning) {
+  std::string warning = cp866(" ПAPAMETP CЖATИЯ BETA ПPИ OПTИMИЗAЦИИ ФУHKЦИИ KAЧECTBA CTAЛ PABHЫM 0,8\r\n");
+  MsdRun quiet(2, {0.5, 0.5}, 1.0, 1e-24, 2);
+  ASSERT_EQ(quiet.qid(), -1);
+  MsdRun loud(2, {0.5, 0.5}, 1.0, 1e-24, 1);
+  loud.ses.con.add_line("100000");
+  ASSERT_EQ(loud.qid(), -1);
+  EXPECT_EQ(count(quiet.report(), warning), 0);
+  int w = count(loud.report(), warning);
+  EXPECT_GE(w, 1);
+  EXPECT_EQ(loud.s.NITER, quiet.s.NITER);
+  EXPECT_EQ(loud.s.PHI, quiet.s.PHI);
+  // The plain rendering switches the coefficient the same way.
+  MsdResult ref = reference_msd(2, 1.0, 1e-24, {0.5, 0.5});
+  EXPECT_EQ(loud.s.NITER, ref.niter);
+  EXPECT_EQ(loud.s.POLY(loud.s.LOWX, 1), ref.best[0]);
+  std::string block = cp866(" *!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!\r\n") + warning +
+                      cp866(" OБHAPУЖEHO COBПAДEHИE KOOPДИHAT MHOГOГPAHHИKA ПO 13 ЗHAKAM\r\n"
+                            " ECTЬ CMЫCЛ ПPEKPATИTЬ PEШEHИE\r\n"
+                            "!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*\r\n");
+  EXPECT_EQ(count(loud.report(), block), w);
+}
+
+// FEASBL gives up at the start: the run stops before its first iteration and
+// the final report names the start vertex r + 1 with the point reached.
+TEST(QID, FeasibilitySearchGivesUpAtTheStart) {
+  MsdRun r(2, {1e20, 1e20}, 1.0, 1e-4, 2);
+  ASSERT_EQ(r.qid(), -1);
+  const SharedState& s = r.s;
+  EXPECT_EQ(s.PHIMIN, 1.000000023742228e-32);
+  EXPECT_EQ(s.LOWX, 3);
+  EXPECT_EQ(s.POLY(3, 1), 1e20);
+  EXPECT_EQ(s.POLY(3, 2), 1e20);
+  EXPECT_EQ(s.NITER, 1);
+  std::string rep = r.report();
+  for (const char* line :
+       {"\r\n * * * * * * ПOДПPOГPAMMA FEASBL HE MOЖET HAЙTИ ДOПУCTИMУЮ TOЧKУ * * * * * *\r\n",
+        "\r\n\r\n HEBOЗMOЖHO УДOBЛETBOPИTЬ HAPУШEHHOE OГPAHИЧEHИE ИCXOДЯ ИЗ ЭTOГO BEKTOPA\r\n"
+        " ПOИCK CЛEДУET ПPEKPATИTЬ, BЫБPATЬ HOBЫЙ BEКТOP И ПOBTOPИTЬ PEШEHИE BHOBЬ\r\n",
+        "\r\n BEKTOP ДЛЯ KOTOPOГO OГPAHИЧEHИЯ HE MOГУT БЫTЬ УДOBЛETBOPEHЫ \r\n"})
+    EXPECT_EQ(count(rep, cp866(line)), 1) << line;
+  EXPECT_EQ(rep.substr(rep.size() - unfinished().size()), unfinished());
+  // The report of the driver then shows that point and its objective.
+  int pm = 1;
+  r.ses.k->driver.QPT2(pm);
+  double f = 0.0;
+  Problem::PROG_K(s.X0, f, 2);
+  EXPECT_EQ(s.X0(1), 1e20);
+  EXPECT_EQ(s.FPOLY(3), f);
+}
+
+// From (40, 40), ten beyond two bounds, FEASBL brings the start inside the
+// tolerance and the run finishes inside the box.
+TEST(QID, InfeasibleStartIsRepaired) {
+  MsdRun r(2, {40.0, 40.0}, 1.0, 1e-4, 2);
+  ASSERT_EQ(r.qid(), -1);
+  const SharedState& s = r.s;
+  std::string rep = r.report();
+  EXPECT_NE(rep.find(cp866("\r\n HAЧAЛЬHЫЙ BEKTOP X HE УДOBЛETBOPЯET KPИTEPИЮ ДOПУCKA \r\n")), std::string::npos);
+  std::size_t found = rep.find(cp866(" CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ = "));
+  ASSERT_NE(found, std::string::npos);
+  EXPECT_EQ(rep.substr(rep.size() - finished().size()), finished());
+  EXPECT_LT(s.PHI, 1e-4);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_LE(s.POLY(s.LOWX, i), 30.0);
+    EXPECT_GE(s.POLY(s.LOWX, i), -30.0);
+  }
+}
+
+// FEASBL alone: from (40, 40) with PHI = 2 the point returned has a measure
+// within the tolerance, in POLY(KF) and XEVAL; DIMF is left at N.
+TEST(QEASBL, MovesThePointInsideTheTolerance) {
+  for (int method : {1, 5}) {  // with and without the interpolation
+    MsdRun r(2, {40.0, 40.0}, 1.0, 1e-4, 2);
+    SharedState& s = r.s;
+    s.METHOD = method;
+    s.PHI = 2.0;
+    s.PHIMIN = 2.0;
+    s.KF = 3;
+    s.STEP = 0.05000000074505806 * s.PHI;
+    s.DIMF = 1;
+    ASSERT_EQ(r.ses.run([&] { r.ses.k->tolerance.QEASBL(); }), -1);
+    EXPECT_EQ(s.DIMF, 2.0);
+    EXPECT_EQ(s.PHIMIN, 2.0);
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(s.XEVAL(i), s.POLY(3, i));
+    s.KQ = 9;
+    r.ses.k->penalty.QUMR();
+    if (method == 5) {
+      EXPECT_LE(std::sqrt(s.SVIOL), 2.0);
+    }
+    EXPECT_LT(std::sqrt(s.SVIOL), std::sqrt(200.0));
+    EXPECT_EQ(r.report(), "");  // print mode 2: no FEASBL lines
+  }
+}
+
+TEST(QEASBL, StopFlagSavesThePointAndOrdersTheStop) {
+  MsdRun r(2, {40.0, 40.0}, 1.0, 1e-4, 3);
+  SharedState& s = r.s;
+  s.PHI = 2.0;
+  s.PHIMIN = 2.0;
+  s.KF = 3;
+  s.STEP = 0.1;
+  s.STOP_FLAG = 1;
+  ASSERT_EQ(r.ses.run([&] { r.ses.k->tolerance.QEASBL(); }), -1);
+  EXPECT_EQ(s.PHIMIN, 1.000000023742228e-32);
+  for (int i = 1; i <= 2; ++i) EXPECT_EQ(s.POLY(3, i), s.XSIMP(2 + 1, i));  // the last vertex evaluated
+  EXPECT_EQ(r.report(), std::string(30, ' ') + cp866("BЫXOД ИЗ ПPOГPAMMЫ FEASBL ") + CRLF);
+}
+
+// With PHI = 0 no point can succeed; at a coordinate of exactly 0 the
+// golden-section stopping test would divide 0 by 0 for ever.  The search
+// ends on that coordinate and reports no success.
+TEST(CoordinateSearch, EndsAtACoordinateOfZeroWithZeroTolerance) {
+  MsdRun r(2, {0.0, 31.0}, 1.0, 1e-4, 3);
+  SharedState& s = r.s;
+  s.PHI = 0.0;
+  s.KF = 3;
+  ASSERT_EQ(r.ses.run([&] { EXPECT_FALSE(r.ses.k->tolerance.coordinate_search()); }), -1);
+  EXPECT_EQ(s.STEP, 0.0);
+  std::string rep = r.report();
+  EXPECT_EQ(count(rep, cp866(" OДHOMEPHЫЙ ПOИCK ПO COOTBETCTBУЮЩEЙ KOOPДИHATE HE УMEHЬШИЛ\r\n")), 1);
+  EXPECT_EQ(count(rep, cp866(" PAЗPЯДHOCTЬ (tholot sech - FEASBL)\r\n")), 1);
+}
+
+TEST(CoordinateSearch, FirstGoldenPointInsideEndsTheSearch) {
+  // One variable at 30.5: the bracket grows downwards from 30.5 by 20 PHI.
+  MsdRun r(1, {30.5}, 1.0, 1e-4, 2);
+  SharedState& s = r.s;
+  s.PHI = 0.1;
+  s.KF = 2;
+  ASSERT_EQ(r.ses.run([&] { EXPECT_TRUE(r.ses.k->tolerance.coordinate_search()); }), -1);
+  EXPECT_EQ(s.STEP, 0.05000000074505806 * 0.1);
+  EXPECT_EQ(s.POLY(2, 1), s.XEVAL(1));
+  EXPECT_LT(s.RVIOL(2), 0.1);
+  EXPECT_LE(s.XEVAL(1), 30.1);
+}
+
+// Three collinear sums (an inequality constant along the segment): the
+// parabola has no minimum and the point found is kept.
+TEST(Interpolation, CollinearSumsKeepThePointFound) {
+  MsdRun r(2, {31.0, 0.0}, 1.0, 1e-4, 2);
+  SharedState& s = r.s;
+  s.PHI = 0.5;
+  s.KF = 3;
+  s.POLY(3, 1) = 31.0;
+  s.POLY(3, 2) = 0.0;
+  s.XSIMP(1, 1) = 31.0;
+  s.XSIMP(1, 2) = 5.0;
+  int nf = s.NFCALL;
+  bool saving = true;
+  ASSERT_EQ(r.ses.run([&] { saving = r.ses.k->tolerance.interpolation(1); }), -1);
+  EXPECT_FALSE(saving);
+  EXPECT_EQ(s.RVIOL(3), 0.0);
+  EXPECT_EQ(s.POLY(3, 1), 31.0);
+  EXPECT_EQ(s.POLY(3, 2), 0.0);
+  EXPECT_EQ(s.NFCALL, nf + 1);  // only the objective at the point found
+  for (int i = 1; i <= 2; ++i) EXPECT_FALSE(std::isnan(s.XEVAL(i)));
+}
+
+TEST(Interpolation, NothingViolatedAtTheVertexReturnsThePointFound) {
+  MsdRun r(2, {29.0, 0.0}, 1.0, 1e-4, 3);
+  SharedState& s = r.s;
+  s.PHI = 0.5;
+  s.KF = 3;
+  s.POLY(3, 1) = 29.0;
+  s.POLY(3, 2) = 0.0;
+  s.XSIMP(2, 1) = 28.0;
+  s.XSIMP(2, 2) = 1.0;
+  bool saving = true;
+  ASSERT_EQ(r.ses.run([&] { saving = r.ses.k->tolerance.interpolation(2); }), -1);
+  EXPECT_FALSE(saving);
+  EXPECT_EQ(s.RVIOL(3), 0.0);
+  EXPECT_EQ(r.report(), cp866(" ИHTEPПOЛЯЦИЯ MEЖДУ BHУTPEHHИMИ И BHEШHИMИ TOЧKAMИ ДЛЯ\r\n"
+                              " OГPAHИЧEHИЙ TOЛЬKO TИПA HEPABEHCTB \r\n"));
+}
+
+}  // namespace
+}  // namespace kvam
