@@ -454,17 +454,19 @@ bool RandomSearch::GRAD_UPDATE(const Point& x, double f, const Values& V) {
   for (int q = 1; q <= M + 1; ++q) W(q) = 1.0;
   double GG = 0.0;
   if (GCOEF != 0.0) {
+    // The M + 1 systems share their coefficients: solved together.
+    ManySides& A = sides_;
+    for (int r = 1; r <= N; ++r) {
+      for (int i = 1; i <= N; ++i) A(r, i) = DXSET(r, i);
+      for (int q = 1; q <= M + 1; ++q) A(r, N + q) = DQSET(r, q);
+    }
+    if (!solve_sides(N, M + 1, A, grads_)) {
+      singular_skips = singular_skips + 1;
+      GRAD_READY = true;
+      return true;
+    }
     for (int q = 1; q <= M + 1; ++q) {
-      Augmented A;
-      for (int r = 1; r <= N; ++r) {
-        for (int i = 1; i <= N; ++i) A(r, i) = DXSET(r, i);
-        A(r, N + 1) = DQSET(r, q);
-      }
-      if (!Q126(N, N + 1, A, g)) {
-        singular_skips = singular_skips + 1;
-        GRAD_READY = true;
-        return true;
-      }
+      for (int i = 1; i <= N; ++i) g(i) = grads_(q, i);
       bool huge = false;
       for (int i = 1; i <= N; ++i)
         if (std::fabs(g(i)) > HUGE_GRAD) huge = true;
@@ -529,6 +531,33 @@ bool RandomSearch::Q126(int N, int C, Augmented& A, Point& X) {
   for (int j = N; j >= 1; --j) {
     X(j) = A(j, C);
     for (int i = j - 1; i >= 1; --i) A(i, C) = A(i, C) - A(i, j) * X(j);
+  }
+  return true;
+}
+
+bool RandomSearch::solve_sides(int N, int R, ManySides& A, Solutions& X) {
+  const int C = N + R;
+  for (int p = 1; p <= N; ++p) {
+    int r = p;
+    while (r <= N && A(r, p) == 0.0) ++r;
+    if (r > N) return false;
+    if (r != p) {
+      for (int col = p; col <= C; ++col) {
+        double tmp = A(p, col);
+        A(p, col) = A(r, col);
+        A(r, col) = tmp;
+      }
+    }
+    for (int col = C; col >= p; --col) A(p, col) = A(p, col) / A(p, p);
+    for (int row = r + 1; row <= N; ++row)
+      for (int col = p + 1; col <= C; ++col) A(row, col) = A(row, col) - A(row, p) * A(p, col);
+  }
+  for (int q = 1; q <= R; ++q) {
+    const int c = N + q;
+    for (int j = N; j >= 1; --j) {
+      X(q, j) = A(j, c);
+      for (int i = j - 1; i >= 1; --i) A(i, c) = A(i, c) - A(i, j) * X(q, j);
+    }
   }
   return true;
 }

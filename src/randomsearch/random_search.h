@@ -70,6 +70,17 @@ class RandomSearch {
   // with no nonzero entry at or below the diagonal); X is then not set.
   bool Q126(int N, int C, Augmented& A, Point& X);
 
+  // The systems of one difference set: the N x N coefficients and up to
+  // M + 1 right sides; solutions one per row.
+  using ManySides = Table<double, MAXVAR, MAXVAR + MAXVAL + 1>;
+  using Solutions = Table<double, MAXVAL + 1, MAXVAR>;
+  // Q126 for R right sides at once (columns N+1..N+R of A): every operation
+  // of Q126 is done once on the coefficients and on each right side as Q126
+  // would do it on that system alone, so each solution X(q, 1..N) is Q126's
+  // to the last bit.  The coefficients are eliminated once instead of R
+  // times.  Returns false when the system is singular.
+  bool solve_sides(int N, int R, ManySides& A, Solutions& X);
+
   // ---- method parameters (asked by QBNIKO) -----------------------------------
   int NREAL = 0;       // trials of a run
   int PRCOORD = 0;     // coordinate print step, in successful trials
@@ -114,6 +125,8 @@ class RandomSearch {
   double S = 1.0;      // scale of the sideways components
   // Gradient computations skipped because the difference system was singular.
   int singular_skips = 0;
+  ManySides sides_;    // work space of the gradient systems
+  Solutions grads_;    // their solutions: the estimated gradients
 
   // ---- step control ---------------------------------------------------------
   double C_INC = 0.0, C_DEC = 0.0, D_ADD = 0.0, D_MUL = 0.0;

@@ -214,6 +214,34 @@ TEST(RandomSearchQ126, ReportsASingularSystem) {
   EXPECT_EQ(X(2), 42.0);
 }
 
+TEST(RandomSearchQ126, ManyRightSidesAtOnceGiveQ126sSolutionsToTheLastBit) {
+  Fixture fx(3, 1);
+  Qnd q;
+  q.S = 12345678.0;
+  for (int n : {1, 2, 5, 17, 50}) {
+    const int R = 7;
+    RandomSearch::ManySides A;
+    for (int r = 1; r <= n; ++r)
+      for (int c = 1; c <= n + R; ++c) A(r, c) = q.next(-1, 1);
+    A(1, 1) = 0.0;  // a row exchange at the first pivot
+    if (n > 2) A(2, 2) = 0.0;  // and a zero on the diagonal further down
+    RandomSearch::ManySides work = A;
+    RandomSearch::Solutions X;
+    ASSERT_EQ(fx.rs.solve_sides(n, R, work, X), n > 1) << n;
+    if (n == 1) continue;  // a 1 x 1 system with a zero coefficient is singular
+    for (int side = 1; side <= R; ++side) {
+      RandomSearch::Augmented one;
+      for (int r = 1; r <= n; ++r) {
+        for (int c = 1; c <= n; ++c) one(r, c) = A(r, c);
+        one(r, n + 1) = A(r, n + side);
+      }
+      Point x;
+      ASSERT_TRUE(fx.rs.Q126(n, n + 1, one, x));
+      for (int i = 1; i <= n; ++i) EXPECT_EQ(X(side, i), x(i)) << n << " " << side << " " << i;
+    }
+  }
+}
+
 // ---- QNIKOL ---------------------------------------------------------------------
 
 TEST(RandomSearchQNIKOL, InfeasiblePointsSkipTheObjective) {
