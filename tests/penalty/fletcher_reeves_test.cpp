@@ -94,6 +94,19 @@ TEST_F(FletcherReeves, PrintModeTwoWritesTheStartAndTheFinalLineOnly) {
   EXPECT_EQ(records_starting({kRestart}).size(), 0u);
 }
 
+// A criterion undefined everywhere but at the start: the anti-gradient has
+// undefined components, the search along it cannot tell that it was one and
+// comes back without abandoning the run.  The run ends there instead of
+// trying the same step forever.
+TEST_F(FletcherReeves, UndefinedCriterionEndsTheRunInsteadOfRetryingForever) {
+  const Point z = pt(0.3, 0.4);
+  prepare([z](const Point& x) { return x(1) == z(1) && x(2) == z(2) ? 1.0 : std::nan(""); }, z, z);
+  run();
+  EXPECT_EQ(s.MQUIT, 1);
+  EXPECT_EQ(s.NITER, 0);
+  EXPECT_LT(seen.size(), 100u);
+}
+
 // ---- whole sessions ------------------------------------------------------
 
 TEST(FletcherReevesSession, ProblemWithoutConstraintsAndPenaltyMethodFromStartsOneAndFour) {
