@@ -201,6 +201,35 @@ TEST(RandomSearchSession, FeasibleStartSearchHandsItsPointToTheSearch) {
   EXPECT_NE(ses.con.transcript.find(cp866(" OПTИMИЗAЦИЯ  OKOHЧEHA")), std::string::npos);
 }
 
+TEST(RandomSearchSession, ASecondRunStartsAfresh) {
+  // A coordinate-wise run with the gradient component, then a
+  // multi-coordinate one: each as the model has it on its own.
+  TempDir dir;
+  auto lines = session_start("2,0,4,2", "1", "1");
+  for (const char* a : {"700,20,10", "1", "1,4,1,1", "0", "2"}) lines.push_back(a);
+  lines.push_back("1");  // continue
+  for (const char* a : {"1", "1", "0.3,0.001", "2", "0", "1", "1", "1",  // the run's questions
+                        "900,30,30", "1", "1,3,1,1", "1", "1", "0"})
+    lines.push_back(a);
+  Session ses(lines);
+  EXPECT_EQ(ses.run_main(), 0);
+  EXPECT_EQ(ses.con.lines_read(), lines.size());
+  std::string t = ses.con.transcript;
+  auto first = model_lines("first_of_two");
+  auto got = reports(t, first.size());
+  ASSERT_EQ(got.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(got[i], first[i]) << "first run, record " << i;
+  // The second run's records follow its own legend.
+  std::string legend = std::string(12, ' ') + cp866("    число удачных попыток            -  ПУ      ");
+  std::size_t at = t.find(legend, t.find(legend) + 1);
+  ASSERT_NE(at, std::string::npos);
+  auto second = model_lines("second_of_two");
+  got = reports(t.substr(at), second.size());
+  ASSERT_EQ(got.size(), second.size());
+  for (std::size_t i = 0; i < second.size(); ++i)
+    EXPECT_EQ(got[i], second[i]) << "second run, record " << i;
+}
+
 TEST(RandomSearchSession, ProblemWithoutConstraintsAndAStoppedRun) {
   // The problem without constraints: method 2 of its dialogue, no
   // feasible-start question; the stop key ends the run with its reports and

@@ -450,6 +450,13 @@ CASES = {
     "infeasible_start": dict(N=2, M=1, x0=[40.0, 0.0], q24=(600, 5, 5),
                              bounds=[-50.0, 50.0, -50.0, 50.0], q26=(1, 1, 0, 0.0), multi=1,
                              level=1, feas_on=0, print_mode=2, nfcall_before=2),
+    # Two runs in one session: the second must not depend on the first.
+    "first_of_two": dict(N=2, M=2, x0=[0.5, 0.5], q24=(700, 20, 10), bounds=None,
+                         q26=(1, 4, 1, 1.0), multi=0, level=2, feas_on=1, print_mode=1,
+                         nfcall_before=1),
+    "second_of_two": dict(N=2, M=2, x0=[0.5, 0.5], q24=(900, 30, 30), bounds=None,
+                          q26=(1, 3, 1, 1.0), multi=1, level=1, feas_on=1, print_mode=1,
+                          nfcall_before=1),
     # Print mode 2 with rule 2, level 1.
     "print_mode_2": dict(N=2, M=2, x0=[0.5, 0.5], q24=(800, 10, 10), bounds=None,
                          q26=(1, 2, 0, 1.0), multi=1, level=1, feas_on=1, print_mode=2,
