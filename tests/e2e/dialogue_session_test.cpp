@@ -14,20 +14,6 @@ namespace {
 
 using namespace test;
 
-// The final summary of a flexible tolerance run.
-std::string msd_summary(int niter, int nfcall, double f, const std::vector<double>& x) {
-  std::string out = cp866("\r\n\r\n ЧИСЛО ИТЕРАЦИЙ                 -") + iform(niter, 6) + CRLF +
-                    cp866(" ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -") + iform(nfcall, 6) + CRLF +
-                    cp866(" ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -") + eform(f, 23, 15, 'D') + CRLF +
-                    cp866(" КООРДИНАТЫ ВЕКТОРА ПОИСКА :") + CRLF;
-  for (std::size_t i = 0; i < x.size(); i += 3) {
-    out += " ";
-    for (std::size_t j = i; j < x.size() && j < i + 3; ++j) out += eform(x[j], 26, 15, 'D');
-    out += CRLF;
-  }
-  return out;
-}
-
 std::string pad(const std::string& utf8, std::size_t col) {
   std::string s = cp866(utf8);
   return s + std::string(col - s.size(), ' ');

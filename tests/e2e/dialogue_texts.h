@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/session.h"
 
@@ -89,6 +90,20 @@ inline std::string eform(double v, int w, int d, char letter = 'E') {
 inline std::string iform(int v, int w) {
   std::string s = std::to_string(v);
   return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+// The final summary of a flexible tolerance run.
+inline std::string msd_summary(int niter, int nfcall, double f, const std::vector<double>& x) {
+  std::string out = cp866("\r\n\r\n ЧИСЛО ИТЕРАЦИЙ                 -") + iform(niter, 6) + CRLF +
+                    cp866(" ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -") + iform(nfcall, 6) + CRLF +
+                    cp866(" ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -") + eform(f, 23, 15, 'D') + CRLF +
+                    cp866(" КООРДИНАТЫ ВЕКТОРА ПОИСКА :") + CRLF;
+  for (std::size_t i = 0; i < x.size(); i += 3) {
+    out += " ";
+    for (std::size_t j = i; j < x.size() && j < i + 3; ++j) out += eform(x[j], 26, 15, 'D');
+    out += CRLF;
+  }
+  return out;
 }
 
 inline void write_file(const std::string& name, const std::string& bytes) {
