@@ -151,6 +151,12 @@ STOPPED_AT_START:
 
 R:
   k.driver.QPT1();
+  if (s.STOP_FLAG == 1 && s.PENALTY_FLAG == 1 && s.GG_FLAG == 0) {
+    // Stopped: the final report's objective is the one at the result, not at
+    // the last trial point.
+    s.XEVAL = s.BASE == 2 ? s.X0 : s.XC;
+    k.problem.QROBLM(3);
+  }
   if (s.STOP_FLAG == 1 || s.PEN_STAGE > s.PEN_STAGES || s.PENALTY_FLAG != 1 || s.GG_FLAG != 0)
     return true;
 

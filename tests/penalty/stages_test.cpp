@@ -254,5 +254,18 @@ TEST_F(Runs, AbandonedStageAtAFeasiblePointEndsAfterItsReportAndStageLine) {
   EXPECT_EQ(s.CVAL(s.IOBJ), objective(s.X0(1), s.X0(2)));
 }
 
+TEST_F(Runs, StoppedRunReportsTheObjectiveAtItsResult) {
+  auto a = general_run(penalty_answers("5", "0.01 3"));
+  a.insert(a.end(), {"2", "31 0", "0"});
+  Session ses(a);
+  ses.con.key_at(60, '1');
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  const SharedState& s = ses.k->s;
+  EXPECT_EQ(s.CVAL(s.IOBJ), objective(s.X0(1), s.X0(2)));
+  EXPECT_NE(ses.con.transcript.find(cp866("\r\n ЧИCTOE ЗHAЧEHИE КРИТЕРИЯ KAЧЕСТВА B  М Ш Ф  РАВНО   ") +
+                                    e_form(s.CVAL(s.IOBJ), 12, 5) + "\r\n"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace kvam
