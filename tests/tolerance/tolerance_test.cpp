@@ -261,6 +261,24 @@ TEST(CoordinateSearch, FirstGoldenPointInsideEndsTheSearch) {
   EXPECT_LE(s.XEVAL(1), 30.1);
 }
 
+// Fifty variables, the most the size question admits: the coordinate search
+// uses the slots up to N + 9 = 59 of the work table.
+TEST(CoordinateSearch, FiftyVariablesFitTheWorkTable) {
+  static_assert(PointTable::slots() >= MAXVAR + 9);
+  std::vector<double> x(50, 0.5);
+  x[0] = 31.0;
+  MsdRun r(50, x, 1.0, 1e-4, 2);
+  SharedState& s = r.s;
+  s.PHI = 0.1;
+  s.KF = 54;
+  for (int i = 1; i <= 50; ++i) s.XSIMP(59, i) = -7.0;
+  ASSERT_EQ(r.ses.run([&] { EXPECT_TRUE(r.ses.k->tolerance.coordinate_search()); }), -1);
+  EXPECT_LT(s.POLY(54, 1), 30.1);
+  EXPECT_EQ(s.POLY(54, 50), 0.5);
+  EXPECT_NE(s.XSIMP(59, 1), -7.0);  // the upper bracket end of coordinate 1
+  EXPECT_EQ(s.XSIMP(59, 2), -7.0);
+}
+
 // Three collinear sums (an inequality constant along the segment): the
 // parabola has no minimum and the point found is kept.
 TEST(Interpolation, CollinearSumsKeepThePointFound) {
