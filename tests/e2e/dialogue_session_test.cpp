@@ -161,6 +161,49 @@ TEST(DialogueSession, WrongValueInTheAnswerFileSwitchesToTheConsole) {
   EXPECT_NE(dir.read("PRNN").find(finished()), std::string::npos);
 }
 
+// Batch mode with the answers typed on the console: no prompts at all.
+TEST(DialogueSession, BatchFromTheConsoleShowsNoPrompts) {
+  TempDir dir;
+  Session ses(with(STARTUP, {"0", "3", "2", "1.0 1e-6", "1", "0", "2", "1", "0"}));
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  const std::string& tr = ses.con.transcript;
+  std::string head = START_DIALOGUE + msg(4) + msg(31) + msg(32) + CRLF +
+                     cp866(" ЗHAЧEHИE OБЬEKTHOЙ ФУHKЦИИ = ");
+  EXPECT_EQ(tr.substr(0, head.size()), head);
+  for (int n : {38, 8, 9, 17, 6}) EXPECT_EQ(count(tr, msg(n)), 0) << n;
+  EXPECT_NE(dir.read("PRNN").find(finished()), std::string::npos);
+}
+
+// The end of the answer file at the start choice: the question is shown on
+// the console and the run goes on there.
+TEST(DialogueSession, EndOfTheAnswerFileAtTheStartChoice) {
+  TempDir dir;
+  write_file("short.txt", "1.0 1e-6\n1\n0\n2\n");
+  Session ses(with(STARTUP, {"0", "3", "1", "short.txt", "1", "0"}));
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  const std::string& tr = ses.con.transcript;
+  EXPECT_NE(tr.find(msg(34) + msg(6) + CRLF + cp866(" ЗHAЧEHИE OБЬEKTHOЙ ФУHKЦИИ = ")), std::string::npos);
+  EXPECT_EQ(count(tr, ERR()), 0);
+}
+
+// One answer file for two runs: choosing it again reads on after the
+// answers the first run used.
+TEST(DialogueSession, SameAnswerFileAgainReadsOn) {
+  TempDir dir;
+  write_file("two.txt", "1.0 1e-3\n1\n0\n2\n1\n0.5 1e-2\n1\n0\n2\n4\n");
+  Session ses(with(STARTUP, {"0", "3", "1", "two.txt", "1", "0", "3", "1", "two.txt", "0"}));
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  std::string prn = dir.read("PRNN");
+  EXPECT_EQ(count(prn, finished()), 2);
+  EXPECT_NE(prn.find(pad(" ЖEЛAEMAЯ TOЧНОСТЬ", 54) + eform(1e-3, 25, 15)), std::string::npos);
+  EXPECT_NE(prn.find(pad(" ЖEЛAEMAЯ TOЧНОСТЬ", 54) + eform(1e-2, 25, 15)), std::string::npos);
+  // The second run starts from the built-in point (1, 1).
+  EXPECT_NE(prn.find(cp866(" HAЧAЛЬHЫЙ BEKTOP BЫБPAHHЫЙ ПOЛЬЗОВАТЕЛЕМ") + CRLF + " " + eform(1.0, 26, 15) +
+                     eform(1.0, 26, 15)),
+            std::string::npos);
+  EXPECT_EQ(count(ses.con.transcript, ERR()), 0);
+}
+
 // Start choices 2 (typed), 3 (the last result), 4 (built-in) in three runs
 // of one session, each continued, then finish.
 TEST(DialogueSession, StartChoicesAcrossContinuedRuns) {
