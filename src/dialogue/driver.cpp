@@ -262,6 +262,15 @@ void Driver::derived_values() {
 // Step 8: the method start and step 9, the reports.
 void Driver::method_start() {
   if (s.METHOD == 1) {
+    if (s.STOP_FLAG == 1) {
+      // A stop key during the start listing: the method will not start, and
+      // the final report, which names the best vertex, shows the start point
+      // with the objective the listing computed (not a vertex of an earlier
+      // run, nor a slot that does not exist).
+      s.LOWX = 1;
+      for (int i = 1; i <= s.NVAR; ++i) s.POLY(1, i) = s.X0(i);
+      s.FPOLY(1) = s.CVAL(s.IOBJ);
+    }
     QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
     QPT1();
     QPT2(s.POWELL_MODE);

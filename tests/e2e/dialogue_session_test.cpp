@@ -302,6 +302,22 @@ TEST(DialogueSession, StopKeyEndsTheRunWithTheUnfinishedReportThenNextRun) {
   EXPECT_EQ(count(tr, user_stop()), 1);
 }
 
+// A key pressed during the start listing: the method does not start; the
+// final report shows the start point and the stop notice.
+TEST(DialogueSession, StopKeyDuringTheStartListing) {
+  TempDir dir;
+  Session ses(with(STARTUP, {"1", "1", "1.0 1e-6", "1", "0", "2", "2", "0.25 0.75", "0"}));
+  ses.con.key_at(1, '8');
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  const std::string& tr = ses.con.transcript;
+  double f = 0.0;
+  Problem::PROG_K(ses.k->s.X0, f, 2);
+  EXPECT_NE(tr.find(msg(7) + msd_summary(0, 1, f, {0.25, 0.75}) + user_stop() + msg(15)), std::string::npos);
+  EXPECT_EQ(count(tr, msd_title()), 0);
+  EXPECT_EQ(ses.k->s.X0(1), 0.25);
+  EXPECT_FALSE(dir.exists("z_KVAM_OTLADKA.txt"));
+}
+
 // The gradient-random search's answers after the feasible-start question:
 // 50 trials printed every 10, bounds given by the program, minimize with
 // rule 3 and no gradient part, multi-coordinate search, normal level.
