@@ -377,22 +377,5 @@ TEST(DialogueSession, FeasibleStartSwitchedOffKeepsTheTypedPoint) {
   EXPECT_EQ(count(tr, cp866("BEKTOP HAЙДEHHЫЙ")), 0);
 }
 
-TEST(DialogueSession, BaseMethodNotBuiltGoesOnToTheContinueQuestion) {
-  if (Penalty::base_built(6)) GTEST_SKIP() << "Fletcher-Reeves' method is built";
-  TempDir dir;
-  // Penalty functions with Fletcher-Reeves: standard step, PRED, scaled
-  // search, print mode 1, coefficient and stages.
-  testing::internal::CaptureStderr();
-  Session ses(with(STARTUP, {"1", "1", "1.0 1e-6", "3", "0", "3", "1", "1000", "1", "1", "1 3", "1",
-                             "0"}));
-  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "kvam: Fletcher-Reeves' method is not built yet\n");
-  const std::string& tr = ses.con.transcript;
-  EXPECT_EQ(count(tr, cp866("ЧИСЛО ИТЕРАЦИЙ")), 0);
-  EXPECT_EQ(count(tr, msg(15)), 1);
-  EXPECT_FALSE(dir.exists("z_KVAM_OTLADKA.txt"));
-}
-
 }  // namespace
 }  // namespace kvam
