@@ -10,7 +10,7 @@ namespace {
 
 using namespace test;
 
-// The session of the issue: mode 1, joint evaluation, general problem with 2
+// A whole session: mode 1, joint evaluation, general problem with 2
 // variables and 4 inequalities, no model run, dialogue mode, display,
 // accuracy 1.0 and 1e-6, МСД, no Pareto multipliers, print mode 1, start
 // choice 1, print step 10, finish.

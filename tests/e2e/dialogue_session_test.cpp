@@ -46,7 +46,7 @@ std::string star_and_count(int niter, double phi) {
          eform(phi, 25, 15) + CRLF;
 }
 
-// The answers of the session in the issue: mode 1, joint evaluation, general
+// The start-up answers of the sessions: mode 1, joint evaluation, general
 // problem, 2 variables and 4 inequalities, no model run, then per run.
 const std::vector<std::string> STARTUP = {"1", "1", "1", "2 0 4 0", "0"};
 std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -57,7 +57,7 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 const std::string START_DIALOGUE = startup_questions() + title() + msg(1) + msg(2) + msg(5) +
                                    msg(37) + constants_done();
 
-TEST(DialogueSession, DisplayRunOfTheIssueThenFinish) {
+TEST(DialogueSession, DisplayRunThenFinish) {
   TempDir dir;
   Session ses(with(STARTUP, {"1", "1", "1.0 1e-6", "1", "0", "1", "1", "10", "0"}));
   ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
