@@ -14,6 +14,5 @@ struct ProgramExit {
 inline constexpr int EXIT_FINISHED = 0;
 inline constexpr int EXIT_FATAL = 2;        // failed open, write or unexamined read
 inline constexpr int EXIT_END_OF_INPUT = 3; // console input ended (not a terminal)
-inline constexpr int EXIT_NOT_BUILT = 4;    // an engine that is not built yet
 
 }  // namespace kvam

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/exit.h"
-#include "common/not_built.h"
 #include "shell/kvam.h"
 
 namespace kvam {
@@ -281,18 +280,13 @@ void Driver::method_start() {
   s.PHIMIN = s.PHI;
   if (s.METHOD == 5) {
     if (s.PROBLEM_TYPE == 1) feasible_start();
-    if (!k.random_search.built()) {
-      t.flush_all();
-      say_not_built("the gradient-random search");
-      return;
-    }
     QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
     QPT1();
     QPT2(s.POWELL_MODE);
     return;
   }
-  // The penalty stages call QPT1 themselves; false: not built, no report.
-  if (!k.penalty.run_stages()) return;
+  // The penalty stages call QPT1 themselves.
+  k.penalty.run_stages();
   QPT2(s.POWELL_MODE);
 }
 

@@ -51,7 +51,7 @@ class Penalty {
   void QTPES3();  // Pearson 3
   void QTDAVI();  // Davidon-Fletcher-Powell
 
-  // ---- base methods of the other family (built elsewhere) ---------------
+  // ---- Powell's, Goldstein-Price's and Fletcher-Reeves' methods ----------
   void QIPOWE(int& MODE);       // Powell
   void QIPRIC();                // Goldstein-Price
   void QIFLET();                // Fletcher-Reeves
@@ -59,11 +59,8 @@ class Penalty {
   // ---- run and stage control (stages.cpp) --------------------------------
   // Runs a gradient base method, in penalty stages or once, from X0, with the
   // stage lines and the report QPT1; the driver writes the final report QPT2
-  // after a true return.  Returns false when the chosen base method is not
-  // built yet (then nothing was run and no report is due).
-  bool run_stages();
-  // Whether the base method with this BASE code is built.
-  static bool base_built(int BASE);
+  // after it.
+  void run_stages();
 
   // Cells of the variable-metric iteration, kept between its calls (Powell's
   // method keeps its cycle start in YVEC).

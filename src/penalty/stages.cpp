@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "common/not_built.h"
 #include "penalty/penalty.h"
 #include "penalty/texts.h"
 #include "shell/kvam.h"
@@ -17,25 +16,12 @@ namespace {
 constexpr int RUNNING = 12;   // stage mark while the base method runs
 constexpr int FINISHED = 123; // stage mark after a normal end
 
-const char* base_name(int base) {
-  switch (base) {
-    case 2: return "Powell's method";
-    case 5: return "Goldstein-Price's method";
-    case 6: return "Fletcher-Reeves' method";
-    default: return "this base method";
-  }
-}
 }  // namespace
 
 // In: X0 the start point, PHI = 2(NEQ+1)SIZE, NVERT, NVERT1, KQ, the method
 // flags.  Out: XC, FC the result (X0 the last stage's start), the stage
-// lines and QPT1 written; the driver writes QPT2 after a true return.
-bool Penalty::run_stages() {
-  if (!base_built(s.BASE)) {
-    t.flush_all();
-    say_not_built(base_name(s.BASE));
-    return false;
-  }
+// lines and QPT1 written; the driver writes QPT2 after it.
+void Penalty::run_stages() {
   int mark = 0;
   int stage_iterations = 0;  // NITER of the stage just finished
   double v = 0.0;
@@ -158,7 +144,7 @@ R:
     k.problem.QROBLM(3);
   }
   if (s.STOP_FLAG == 1 || s.PEN_STAGE > s.PEN_STAGES || s.PENALTY_FLAG != 1 || s.GG_FLAG != 0)
-    return true;
+    return;
 
 S:  // next stage from the result of this one
   stage_iterations = s.NITER;
@@ -178,7 +164,7 @@ S:  // next stage from the result of this one
   // The final report shows the objective at the result: after the last
   // stage, and also when a feasible result ends the stages early.
   if (s.PEN_STAGE >= s.PEN_STAGES + 1 || v == 0.0) k.problem.QROBLM(3);
-  if (v == 0.0 && mark == RUNNING) return true;
+  if (v == 0.0 && mark == RUNNING) return;
   if (v == 0.0) s.PEN_STAGE = static_cast<int>(s.PEN_STAGES + 2.0);
   if (s.PEN_STAGE >= s.PEN_STAGES + 1) {
     // The report of the last stage counts its iterations, not the reset.

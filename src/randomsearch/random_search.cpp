@@ -35,7 +35,6 @@ constexpr double TINY_SIDE = 9.99999983775159e-18;
 
 RandomSearch::RandomSearch(Kvam& kv) : k(kv), s(kv.s), t(kv.text) {}
 
-bool RandomSearch::built() const { return true; }
 
 // QLUTCH: dialogue, step-control constants of the level, search loop.
 // In: N, M (M = 0 becomes 1 here, in the caller's cell too), X (start point).

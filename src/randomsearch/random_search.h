@@ -30,8 +30,6 @@ class RandomSearch {
   // constraints; M = 0 is taken as 1 and written back).  Results: X (the base
   // point of the last cycle), FRESULT and the report lines.
   void QLUTCH(int& N, int& M, Point& X);
-  // Whether the search is built (the driver runs it only then).
-  bool built() const;
 
   // ---- Part of the run -----------------------------------------------------
   // QBNIKO: heading, questions 24, 41, 25, 26, 40, 39, bounds check, CNORM.

@@ -292,9 +292,7 @@ TEST(PowellStages, CoefficientIsBalancedAgainAtEveryStage) {
     pen.criterion_override = [](const Point& x) {
       return (x(1) - 50.0) * (x(1) - 50.0) + (x(2) - 50.0) * (x(2) - 50.0);
     };
-    bool ran = false;
-    ASSERT_EQ(ses.run([&] { ran = pen.run_stages(); }), -1);
-    ASSERT_TRUE(ran);
+    ASSERT_EQ(ses.run([&] { pen.run_stages(); }), -1);
     SCOPED_TRACE(base);
     std::size_t balances = 0;
     const std::string& tr = ses.con.transcript;

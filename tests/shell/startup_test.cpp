@@ -59,16 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"ZeroSecond", {"2", "0"}, Q1 + Q2 + ERR + Q1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Startup, NotBuiltEnginesEndWithStatusFour) {
-  // Until an engine is built, starting it says so and ends with status 4.
+TEST(Startup, EachModeEntersItsEngine) {
+  // Mode 1 goes on with the dialogue system's first question (then the
+  // answers end); mode 2 runs the population search to its end.
   for (const char* mode : {"1", "2"}) {
     test::TempDir dir;  // the population search writes its files here
     Session ses({mode, "2"});
     ses.k->population.settings.GENERATIONS = 3;  // a short search suffices
     int status = ses.run_main();
-    if (status == EXIT_NOT_BUILT) {
-      EXPECT_EQ(ses.con.transcript.substr(0, Q1.size() + Q2.size()), Q1 + Q2);
-    }
+    EXPECT_EQ(ses.con.transcript.substr(0, Q1.size() + Q2.size()), Q1 + Q2);
+    EXPECT_GT(ses.con.transcript.size(), Q1.size() + Q2.size());
+    EXPECT_EQ(status, std::string(mode) == "1" ? EXIT_END_OF_INPUT : EXIT_FINISHED);
     EXPECT_EQ(ses.k->s.EVAL_JOINT, 2);
     EXPECT_EQ(ses.k->s.RUN_MODE, std::string(mode) == "1" ? 777 : 1);
   }
