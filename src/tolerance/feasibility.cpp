@@ -46,6 +46,19 @@ void Tolerance::QEASBL() {
   enum class Exit { Saving, Plain };
   Exit exit = Exit::Plain;
 
+  // 10. Giving up: the run must stop (PHIMIN), with the report of the point
+  // in XEVAL; the caller then takes the saving exit.
+  auto give_up = [&] {
+    s.PHIMIN = GIVE_UP;
+    t.write(s.OUT_UNIT, "(/,1X,'* * * * * * ПOДПPOГPAMMA FEASBL HE MOЖET HAЙTИ ДOПУCTИMУЮ TOЧKУ * * * * * *')");
+    t.write(s.OUT_UNIT, "(/,/,1X,'HEBOЗMOЖHO УДOBЛETBOPИTЬ HAPУШEHHOE OГPAHИЧEHИE ИCXOДЯ ИЗ ЭTOГO BEKTOPA',/,' ПOИCK CЛEДУET ПPEKPATИTЬ, BЫБPATЬ HOBЫЙ BEКТOP И ПOBTOPИTЬ PEШEHИE BHOBЬ')");
+    std::vector<Item> x;
+    for (int i = 1; i <= N; ++i) x.emplace_back(s.XEVAL(i));
+    t.write(s.OUT_UNIT, layout_of("(/,' BEKTOP ДЛЯ KOTOPOГO OГPAHИЧEHИЯ HE MOГУT БЫTЬ УДOBЛETBOPEHЫ ',/,(1X,3E25.16))"), x);
+    t.write(s.OUT_UNIT, "(/,1X,'KPИTEPИЙ ДOПУCKA =',E25.16,/,1X,'CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ = ',E25.16)",
+            {s.PHI, s.RVIOL(s.KF)});
+  };
+
   for (bool restart = true;;) {
     // 2. (Re)start.
     if (restart) {
@@ -90,6 +103,7 @@ void Tolerance::QEASBL() {
     to_xeval(R);
     evaluate_T(R);
 
+
     // 6. Move.
     auto take = [&](int to, int from) {
       for (int i = 1; i <= N; ++i) X(to, i) = X(from, i);
@@ -120,6 +134,17 @@ void Tolerance::QEASBL() {
           is_ = kk;
           ts_ = T(kk);
         }
+      }
+      if (std::isinf(T(R)) && std::isinf(ts_)) {
+        // The violation sums of the reflected point, the highest and the
+        // second highest vertex have all overflowed (constraint values beyond
+        // about 1e74): the reflection would be taken and then undone through
+        // the same centroid for ever.  Give up from the lowest vertex.
+        to_xeval(il_);
+        s.RVIOL(s.KF) = std::sqrt(tl_);
+        give_up();
+        exit = Exit::Saving;
+        break;
       }
       if (T(R) <= ts_) {
         reflect = true;
@@ -174,15 +199,7 @@ void Tolerance::QEASBL() {
         restarts_ = restarts_ + 1;
         s.STEP = 10 * s.PHI;
         if (restarts_ == 3) {
-          // 10. Giving up.
-          s.PHIMIN = GIVE_UP;
-          t.write(s.OUT_UNIT, "(/,1X,'* * * * * * ПOДПPOГPAMMA FEASBL HE MOЖET HAЙTИ ДOПУCTИMУЮ TOЧKУ * * * * * *')");
-          t.write(s.OUT_UNIT, "(/,/,1X,'HEBOЗMOЖHO УДOBЛETBOPИTЬ HAPУШEHHOE OГPAHИЧEHИE ИCXOДЯ ИЗ ЭTOГO BEKTOPA',/,' ПOИCK CЛEДУET ПPEKPATИTЬ, BЫБPATЬ HOBЫЙ BEКТOP И ПOBTOPИTЬ PEШEHИE BHOBЬ')");
-          std::vector<Item> x;
-          for (int i = 1; i <= N; ++i) x.emplace_back(s.XEVAL(i));
-          t.write(s.OUT_UNIT, layout_of("(/,' BEKTOP ДЛЯ KOTOPOГO OГPAHИЧEHИЯ HE MOГУT БЫTЬ УДOBЛETBOPEHЫ ',/,(1X,3E25.16))"), x);
-          t.write(s.OUT_UNIT, "(/,1X,'KPИTEPИЙ ДOПУCKA =',E25.16,/,1X,'CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ = ',E25.16)",
-                  {s.PHI, s.RVIOL(s.KF)});
+          give_up();
           exit = Exit::Saving;
           break;
         }

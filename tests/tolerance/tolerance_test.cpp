@@ -175,6 +175,28 @@ TEST(QID, FeasibilitySearchGivesUpAtTheStart) {
   EXPECT_EQ(s.FPOLY(3), f);
 }
 
+// A polyhedron so large (SIZE 1e100) that the violation sum of every vertex
+// and of its reflection overflows: FEASBL cannot rank its simplex, which
+// would flip one vertex back and forth for ever.  It gives up instead, with
+// its report, and the run ends unfinished.  (The key is only a safety net:
+// it must not be reached.)
+// With SIZE 1e74 the search first makes progress, then reaches a simplex of
+// one vertex with a finite sum and two overflowed ones, which flips the same
+// way.
+TEST(QID, OverflowingViolationSumsEndTheRun) {
+  for (double size : {1e100, 1e74}) {
+    MsdRun r(2, {0.5, 0.5}, size, 1e-6, 2);
+    constexpr long NET = 2000000;
+    r.ses.con.key_at(NET, '1');
+    ASSERT_EQ(r.qid(), -1);
+    EXPECT_LT(r.ses.con.polls, NET) << size;
+    EXPECT_EQ(r.s.PHIMIN, 1.000000023742228e-32);
+    std::string rep = r.report();
+    EXPECT_EQ(count(rep, cp866("\r\n * * * * * * ПOДПPOГPAMMA FEASBL HE MOЖET HAЙTИ ДOПУCTИMУЮ TOЧKУ * * * * * *\r\n")), 1) << size;
+    EXPECT_EQ(rep.substr(rep.size() - unfinished().size()), unfinished());
+  }
+}
+
 // From (40, 40), ten beyond two bounds, FEASBL brings the start inside the
 // tolerance and the run finishes inside the box.
 TEST(QID, InfeasibleStartIsRepaired) {
