@@ -22,7 +22,9 @@ struct SharedState {
 
   // ---- evaluation (problem routines) -------------------------------------
   Point XEVAL;          // point evaluated by QROBLM
-  Values CVAL;          // equalities, inequalities, objective at IOBJ
+  // Equalities, inequalities, objective at IOBJ = NEQ + NINEQ + 1: the size
+  // question admits 100 constraints, so the objective may sit in slot 101.
+  Vec<double, MAXVAL + 1> CVAL;
   int NHCALL = 0;       // constraint-routine calls since program start
   int NKCALL = 0;       // objective-routine calls since program start
   int NINCALL = 0;      // inequality count for the debug file (reset per run)
