@@ -4,6 +4,7 @@
 // the start listing, the method, the reports and the continue-or-finish
 // question.  The program ends here when the user answers 0 (finish).
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,11 @@ void Driver::startup() {
     else
       k.prompts.ask(36, {s.NVAR}, [] { return true; }, console);
     k.prompts.ask(37, {s.FINAL_RUN}, [&] { return in(s.FINAL_RUN, 0, 1); }, console);
-    bool wrong = s.NVAR <= s.NEQ || s.NINEQ < s.NFUNC || s.NFUNC < 0 ||
-                 s.NEQ + s.NINEQ > 100 || s.NEQ + s.NINEQ < 0 || s.NINEQ < 0 ||
-                 s.NINEQ > 100 || s.NEQ < 0 || s.NEQ > 100 || s.NVAR > 50 || s.NVAR < 1;
+    // The sum in 8 bytes: two counts near the 4-byte limit must not wrap.
+    const std::int64_t sum = std::int64_t{s.NEQ} + s.NINEQ;
+    bool wrong = s.NVAR <= s.NEQ || s.NINEQ < s.NFUNC || s.NFUNC < 0 || sum > 100 || sum < 0 ||
+                 s.NINEQ < 0 || s.NINEQ > 100 || s.NEQ < 0 || s.NEQ > 100 || s.NVAR > 50 ||
+                 s.NVAR < 1;
     if (!wrong) break;
     k.prompts.QDOSHI(s.DIALOG_MODE);
   }

@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"MoreFunctionalThanInequalities", "2 0 2 3", true},
                       SizeCase{"NegativeFunctional", "2 0 2 -1", true},
                       SizeCase{"NegativeEqualities", "2 -1 2 0", true},
+                      // The sum of the two counts lies beyond the 4-byte range.
+                      SizeCase{"SumBeyondTheIntegerRange", "2147483647 2000000000 2000000000 0", true},
                       SizeCase{"FiftyVariablesFortyNineEqualities", "50 49 0 0", false},
                       SizeCase{"OneVariableHundredInequalities", "1 0 100 100", false},
                       SizeCase{"TwoVariablesFourInequalities", "2 0 4 0", false}),
