@@ -135,9 +135,11 @@ void Driver::run_pass() {
   k.prompts.ask(31, {d}, [&] { return in(d, 1, 3); }, console);
   s.OUT_UNIT = d == 1 ? DISPLAY : d == 2 ? REPORT_FILE : PRINTER;
   if (s.OUT_UNIT == REPORT_FILE) {
+    // The name is not asked again: a failed read ends the program, as a
+    // name that cannot be opened does.
     std::string name;
-    do k.prompts.QVFORT(33);
-    while (t.read_text(CONSOLE, name, 12) != 0);
+    k.prompts.QVFORT(33);
+    if (t.read_text(CONSOLE, name, 12) != 0) t.fatal(CONSOLE, "the report file name cannot be read");
     t.open(REPORT_FILE, trim_right(name), OpenMode::New, CodePage::CP866);
   }
   if (s.DIALOG_MODE != 1) {

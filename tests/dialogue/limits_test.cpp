@@ -35,5 +35,18 @@ TEST(Limits, HundredConstraintsKeepTheObjectiveSlot) {
   EXPECT_EQ(s.CVAL(100), 30.5);  // x50 + 30
 }
 
+// The name of the report file is read without a second chance: an end of
+// input there (Ctrl-D on a terminal) ends the program with a diagnostic
+// instead of asking for the name again.
+TEST(Limits, EndOfInputAtTheReportFileNameEndsTheProgram) {
+  TempDir dir;
+  Session ses({"1", "1", "1", "2 0 4 0", "0", "1", "2"});
+  ses.con.terminal_input = true;
+  EXPECT_EQ(ses.run_main(), EXIT_FATAL);
+  const std::string& tr = ses.con.transcript;
+  EXPECT_EQ(tr.substr(tr.size() - msg(33).size()), msg(33));
+  EXPECT_EQ(tr.find(msg(33)), tr.size() - msg(33).size());  // asked once
+}
+
 }  // namespace
 }  // namespace kvam
