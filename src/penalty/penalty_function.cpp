@@ -70,7 +70,11 @@ void Penalty::QUN(const Point& X, double& F) {
     s.WOBJ = 1.0;
   }
   if (s.GG_FLAG == 0 && s.PENALTY_FLAG == 0) s.WPEN = 0.0;
-  F = std::sqrt(s.SVIOL) * (s.PEN_R * s.PEN_COEF + s.PEN_OFFSET) * s.WPEN + s.WOBJ * s.CVAL(s.IOBJ);
+  double term = std::sqrt(s.SVIOL) * (s.PEN_R * s.PEN_COEF + s.PEN_OFFSET) * s.WPEN;
+  // No violation costs nothing, also when the coefficient has outgrown the
+  // doubles (0 times infinity would make the criterion no number at all).
+  if (s.SVIOL == 0.0 && std::isnan(term)) term = 0.0;
+  F = term + s.WOBJ * s.CVAL(s.IOBJ);
   if (s.PENALTY_FLAG != 1 && s.GG_FLAG == 1 && s.PHASE == 1) F = s.CVAL(s.IOBJ);
   if (s.GG_FLAG == 1 && s.PHASE == 2) F = std::sqrt(s.SVIOL);
   if (objective) s.NFCALL = s.NFCALL + 1;

@@ -65,6 +65,17 @@ TEST_F(PenaltyFunction, FeasiblePointGivesObjectiveWhateverTheCoefficient) {
   EXPECT_EQ(s.XEVAL(2), -2.0);
 }
 
+// A coefficient beyond the range of a double (a huge answer to the
+// coefficient question, or many stages of fourfold growth) must not turn the
+// criterion of a feasible point into a value that is no number: the search
+// could then never compare two points.
+TEST_F(PenaltyFunction, FeasiblePointGivesObjectiveEvenWithAnInfiniteCoefficient) {
+  s.PEN_COEF = 1e308;
+  s.PEN_R = 1e10;
+  EXPECT_EQ(qun(0.5, -2.0), objective(0.5, -2.0));
+  EXPECT_EQ(qun(33.0, 0.0), INFINITY);  // a violated constraint still costs everything
+}
+
 TEST_F(PenaltyFunction, PenaltyAddsRootOfWeightedSumTimesCoefficient) {
   s.PEN_COEF = 2.0;
   s.PEN_OFFSET = 0.5;
