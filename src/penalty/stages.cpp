@@ -24,6 +24,7 @@ constexpr int FINISHED = 123; // stage mark after a normal end
 void Penalty::run_stages() {
   int mark = 0;
   int stage_iterations = 0;  // NITER of the stage just finished
+  bool feasible_end = false;  // a stage ended at a feasible point: the loop ends
   double v = 0.0;
 
   // A: start
@@ -143,7 +144,8 @@ R:
     s.XEVAL = s.BASE == 2 ? s.X0 : s.XC;
     k.problem.QROBLM(3);
   }
-  if (s.STOP_FLAG == 1 || s.PEN_STAGE > s.PEN_STAGES || s.PENALTY_FLAG != 1 || s.GG_FLAG != 0)
+  if (s.STOP_FLAG == 1 || s.PEN_STAGE > s.PEN_STAGES || feasible_end || s.PENALTY_FLAG != 1 ||
+      s.GG_FLAG != 0)
     return;
 
 S:  // next stage from the result of this one
@@ -165,8 +167,15 @@ S:  // next stage from the result of this one
   // stage, and also when a feasible result ends the stages early.
   if (s.PEN_STAGE >= s.PEN_STAGES + 1 || v == 0.0) k.problem.QROBLM(3);
   if (v == 0.0 && mark == RUNNING) return;
-  if (v == 0.0) s.PEN_STAGE = static_cast<int>(s.PEN_STAGES + 2.0);
-  if (s.PEN_STAGE >= s.PEN_STAGES + 1) {
+  if (v == 0.0) {
+    // The count jumps past the last stage; a number of stages beyond the
+    // integers cannot be passed, so the end is also kept as a flag.
+    const double past = s.PEN_STAGES + 2.0;
+    s.PEN_STAGE = past >= 2147483647.0 ? 2147483647 : past <= -2147483648.0 ? -2147483647 - 1
+                                                                            : static_cast<int>(past);
+    feasible_end = true;
+  }
+  if (s.PEN_STAGE >= s.PEN_STAGES + 1 || feasible_end) {
     // The report of the last stage counts its iterations, not the reset.
     s.NITER = stage_iterations;
     goto R;

@@ -234,6 +234,27 @@ TEST_F(Runs, StopBeforeTheStageStartsReportsTheStartPointWithItsOwnValue) {
   }
 }
 
+// The stage count jumps past the requested number when a stage ends at a
+// feasible point; a number of stages beyond the integers must end the loop
+// there just the same (Davidon-Fletcher-Powell and Powell's method).
+TEST_F(Runs, FeasibleFirstStageEndsTheLoopAlsoForAHugeNumberOfStages) {
+  const std::vector<std::string> bases[] = {{"3", "0", "1", "5", "1", "1000", "2", "2"},
+                                            {"3", "0", "2", "1", "2", "2"}};
+  for (const char* stages : {"1e10", "1e300"})
+    for (const auto& base : bases) {
+      auto m = base;
+      m.push_back(std::string("1 ") + stages);
+      auto a = general_run(m);
+      a.insert(a.end(), {"1", "0"});
+      Session ses(a);
+      ASSERT_EQ(ses.run_main(), EXIT_FINISHED) << stages << " base " << base[2];
+      const std::string& out = ses.con.transcript;
+      EXPECT_EQ(count(out, STAGE), 1u) << stages << " base " << base[2];
+      EXPECT_NE(out.find(stage_line(1, e_form(0.0, 12, 5))), std::string::npos);
+      EXPECT_EQ(count(out, QPT1_HEAD), 1u) << stages << " base " << base[2];
+    }
+}
+
 TEST_F(Runs, AbandonedStageAtAFeasiblePointEndsAfterItsReportAndStageLine) {
   auto a = general_run(penalty_answers("5", "1 3"));
   a.insert(a.end(), {"1", "0"});
