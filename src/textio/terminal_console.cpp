@@ -219,6 +219,10 @@ void TerminalConsole::drain_tty() {
 bool TerminalConsole::key_waiting() {
   if (key_pos_ < nkeys_) return true;
   if (g_signal) check_signal();
+  // Every 64th poll: text that a run printed just before a long stretch
+  // without output would otherwise stay unseen until its next line.
+  if ((++polls_ & 63u) == 0 && out_tty_ && !out_.empty() && now_ns() - last_flush_ns_ >= 50000000)
+    flush();
   if (tty_ < 0) {
     if (tty_tried_ || !open_tty()) return false;
   }
@@ -228,7 +232,7 @@ bool TerminalConsole::key_waiting() {
     drain_tty();
     return key_pos_ < nkeys_;
   }
-  if ((++polls_ & 63u) != 0) return false;
+  if ((polls_ & 63u) != 0) return false;
   std::int64_t t = now_ns();
   if (t - last_look_ns_ < 1000000) return false;
   last_look_ns_ = t;

@@ -4,7 +4,8 @@
 // Output is CP866.  When standard output is a terminal it is shown in UTF-8,
 // as a DOS display would show the bytes (forced either way by the options
 // --cp866 and --utf8).  Output is buffered and flushed before every read of
-// an answer or a key, at exit, and on a terminal at least every 50 ms.
+// an answer or a key, at exit, and on a terminal at least every 50 ms (also
+// while a run polls keys without printing).
 //
 // Keys come from /dev/tty, opened in non-canonical no-echo mode while a run
 // polls, never from standard input when that is not a terminal (piped
