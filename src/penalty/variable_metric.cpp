@@ -21,6 +21,7 @@ namespace pt = penalty_text;
 void Penalty::QIALL(int& MV) {
   const bool gg = s.GG_FLAG == 1;
   int objective_step = 0;
+  bool anti_gradient = false;  // the search runs along -GRADW from the restart
 
   s.MQUIT = 0;
   switch (MV) {
@@ -98,6 +99,7 @@ S:  // restart along the anti-gradient with H = I
     s.X0(i) = gg ? s.XC(i) : XBASE(i);
     s.DIR(i) = -s.GRADW(i);
   }
+  anti_gradient = true;
   if (gg && s.MCRIT == 1) {
     s.PHASE = 1;
     NSTALL = NSTALL + 1;
@@ -111,6 +113,14 @@ L:
   QEARCH();
   if (s.MFAIL == 1) goto F;
   if (s.MQUIT == 1) return;
+  // A failed search along the anti-gradient ends the run inside QEARCH;
+  // should it come back without that (a criterion that is no number makes
+  // its direction test fail, and no comparison shows a gain), the run is
+  // abandoned here rather than restarted along the same line forever.
+  if (!gg && anti_gradient && !(s.FC < s.F0)) {
+    s.MQUIT = 1;
+    return;
+  }
   if (s.FC >= s.F0 && (!gg || s.MCRIT == 1)) goto R2;  // no improvement: restart
   NSTALL = 0;
   s.NBAD = 0;
@@ -175,6 +185,7 @@ C:
     for (int j = 1; j <= s.NX; ++j) d = d - s.HMAT(i, j) * s.GRADW(j);
     s.DIR(i) = d;
   }
+  anti_gradient = false;
   goto L;
 
 B:

@@ -160,5 +160,26 @@ TEST_F(VariableMetric, FirstSearchWithoutGainAbandonsTheRun) {
   EXPECT_EQ(s.NITER, 0);
 }
 
+// A criterion that is no number away from the start: the anti-gradient has
+// undefined components, the search along it cannot tell that it was one and
+// comes back without abandoning the run.  The run ends there instead of
+// restarting along the same anti-gradient forever (the stop request after
+// many evaluations only keeps a faulty run from hanging the test).
+TEST_F(VariableMetric, UndefinedCriterionEndsTheRunInsteadOfRestartingForever) {
+  for (int mv : {5, 6}) {
+    seen.clear();
+    s.STOP_FLAG = 0;
+    criterion([this](const Point& x) {
+      if (seen.size() > 5000) s.STOP_FLAG = 1;
+      return x(1) == 0.0 && x(2) == 0.0 ? 1.0 : std::nan("");
+    });
+    start(0.0, 0.0);
+    pen.QIALL(mv);
+    EXPECT_EQ(s.MQUIT, 1) << mv;
+    EXPECT_EQ(s.NITER, 0) << mv;
+    EXPECT_LT(seen.size(), 100u) << mv;
+  }
+}
+
 }  // namespace
 }  // namespace kvam
