@@ -143,6 +143,12 @@ cycle:
 
   QEST(fz, s.F0, Z, s.X0, R, N, POWELL_EPS);
   if (R > 0.0) {
+    // A criterion that is no finite number after a whole cycle can neither
+    // converge nor size the next step factor: the cycles would go on forever.
+    if (!std::isfinite(s.F0)) {
+      s.MQUIT = 1;
+      return;
+    }
     if (fz >= s.F0)
       tf = STEP_SHRINK * std::sqrt(fz - s.F0);
     else

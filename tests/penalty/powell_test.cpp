@@ -240,6 +240,26 @@ TEST_F(Powell, CycleWithoutReductionKeepsTheDirectionSet) {
   EXPECT_TRUE(negative_step);
 }
 
+// A criterion that is no number away from the start point: no cycle can
+// converge (the cycle test counts an undefined change as a change) and the
+// step factor becomes undefined too.  The run is abandoned after such a
+// cycle instead of cycling forever (the stop request after many evaluations
+// only keeps a faulty run from hanging the test).
+TEST_F(Powell, UndefinedCriterionEndsTheRunInsteadOfCyclingForever) {
+  const Point z = pt(0.7, -0.3);
+  prepare(
+      [this, z](const Point& x) {
+        if (seen.size() > 5000) s.STOP_FLAG = 1;
+        return x(1) == z(1) && x(2) == z(2) ? 1.0 : std::nan("");
+      },
+      z, pt(0.9, -0.1));
+  run();
+  EXPECT_EQ(s.MQUIT, 1);
+  EXPECT_EQ(s.X0(1), z(1));
+  EXPECT_EQ(s.X0(2), z(2));
+  EXPECT_LT(seen.size(), 100u);
+}
+
 TEST_F(Powell, StopInsideASearchAbandonsAtTheLastAcceptedPoint) {
   prepare(
       [this](const Point& x) {
