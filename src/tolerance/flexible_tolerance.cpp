@@ -198,6 +198,9 @@ void Tolerance::QID() {
   for (;;) {
     s.STEP = FIVE_PERCENT * s.PHI;
     if (s.STOP_FLAG == 1) return final_report(false);
+    // A tolerance that has overflowed (a polyhedron size near the largest
+    // number) could never fall below the desired accuracy: stop unfinished.
+    if (std::isinf(s.PHI)) return final_report(false);
     s.NITER = s.NITER + 1;
     if (s.NITER != 2 && coincident(C, V, s.POLY)) {
       if (beta_ < BETA_RAISED) {

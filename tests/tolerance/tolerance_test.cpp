@@ -197,6 +197,23 @@ TEST(QID, OverflowingViolationSumsEndTheRun) {
   }
 }
 
+// A polyhedron size whose initial tolerance 2 (m + 1) t overflows: the
+// tolerance could never fall below the desired accuracy, and the vertices
+// soon become not-a-number points that count as feasible.  The run stops at
+// its first iteration with the unfinished answers.
+TEST(QID, InfiniteToleranceEndsTheRun) {
+  for (double size : {1e308, 1.7e308}) {
+    MsdRun r(2, {0.5, 0.5}, size, 0.0, 2);
+    constexpr long NET = 200000;
+    r.ses.con.key_at(NET, '1');
+    ASSERT_EQ(r.qid(), -1);
+    EXPECT_LT(r.ses.con.polls, NET) << size;
+    EXPECT_EQ(r.s.NITER, 1);
+    std::string rep = r.report();
+    EXPECT_EQ(rep.substr(rep.size() - unfinished().size()), unfinished());
+  }
+}
+
 // From (40, 40), ten beyond two bounds, FEASBL brings the start inside the
 // tolerance and the run finishes inside the box.
 TEST(QID, InfeasibleStartIsRepaired) {
