@@ -285,6 +285,10 @@ void Driver::method_start() {
   s.PHIMIN = s.PHI;
   if (s.METHOD == 5) {
     if (s.PROBLEM_TYPE == 1) feasible_start();
+    // A stop key before the search starts: the search will not run, and its
+    // summary, which reports X0, gives X0's own objective (not the value a
+    // search of an earlier run, or none, left behind).
+    if (s.STOP_FLAG == 1) k.problem.QROBLK(s.X0, s.FRESULT, s.NVAR);
     QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
     QPT1();
     QPT2(s.POWELL_MODE);
