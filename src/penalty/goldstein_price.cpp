@@ -44,7 +44,8 @@ gradient:
 search:
   QEARCH();
   if (s.MQUIT == 1) return;
-  if (s.FC >= s.F0) {
+  // No decrease; a value that is no number is none either.
+  if (!(s.FC < s.F0)) {
     // A failed gradient step ends the run inside QEARCH; should it come back
     // without that (an undefined criterion makes its direction test fail),
     // the run is abandoned here rather than retried forever.

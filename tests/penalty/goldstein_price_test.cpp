@@ -221,6 +221,25 @@ TEST_F(GoldsteinPrice, UndefinedCriterionEndsTheRunInsteadOfRetryingForever) {
   EXPECT_LT(seen.size(), 100u);
 }
 
+// The same where even the first gradient is taken at a point of no value:
+// no comparison with a value that is no number shows a decrease, so the
+// search brings none, and the run ends instead of counting undefined
+// iterations forever (the stop request after many evaluations only keeps a
+// faulty run from hanging the test).
+TEST_F(GoldsteinPrice, UndefinedCriterionAtTheFirstGradientEndsTheRun) {
+  const Point z = pt(0.3, 0.4);
+  prepare(
+      [this, z](const Point& x) {
+        if (seen.size() > 5000) s.STOP_FLAG = 1;
+        return x(1) == z(1) && x(2) == z(2) ? 1.0 : std::nan("");
+      },
+      z, pt(0.5, 0.6));
+  run();
+  EXPECT_EQ(s.MQUIT, 1);
+  EXPECT_EQ(s.NITER, 0);
+  EXPECT_LT(seen.size(), 100u);
+}
+
 // ---- whole sessions ------------------------------------------------------
 
 TEST(GoldsteinPriceSession, ProblemWithoutConstraintsAndPenaltyMethodFromStartsOneAndFour) {
