@@ -1,5 +1,7 @@
 // The variable-metric group and steepest descent (QIALL), which is also the
 // generalized-gradient method, and the five updates of its matrix H.
+#include <cmath>
+
 #include "penalty/penalty.h"
 #include "penalty/texts.h"
 #include "shell/kvam.h"
@@ -126,6 +128,13 @@ L:
   s.NBAD = 0;
 
 C:
+  // The gradient method ends only when its criterion falls below CONVER; a
+  // point whose value is no number can neither improve nor converge, and
+  // would be counted as an iteration forever.
+  if (gg && std::isnan(s.FC)) {
+    s.MQUIT = 1;
+    return;
+  }
   if (!(gg && s.NBAD == 2)) {
     s.NITER = s.NITER + 1;
     if (s.PRINT_MODE == 1) iteration_line(s.OUT_UNIT, s.NITER, s.FC, s.XC);

@@ -173,6 +173,21 @@ TEST_F(Runs, GradientMethodRunsOnceWithItsViolationReport) {
   EXPECT_NEAR(ses.k->s.X0(1), 0.0, 1e-3);
 }
 
+// A first approximation so large that the convergence criterion of the start
+// simplex is no finite number: every point and value of the gradient method
+// is then undefined, and the run must end instead of counting iterations
+// forever (the stop key after many evaluations only keeps a faulty run from
+// hanging the test).
+TEST_F(Runs, GradientMethodWithAnUndefinedStartEndsWithItsReports) {
+  std::vector<std::string> a{"1", "2", "1", "2 0 4 0", "0", "1", "1", "1e300 1e-35"};
+  for (const char* x : {"4", "0", "5", "1", "1000", "2", "0.2", "1", "0"}) a.push_back(x);
+  Session ses(a);
+  ses.con.key_at(20000, '1');
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  EXPECT_LT(ses.k->s.NFCALL, 1000);
+  EXPECT_EQ(count(ses.con.transcript, QPT1_HEAD), 1u);
+}
+
 TEST_F(Runs, ProblemWithoutConstraintsRunsTheVariableMetricGroupOnce) {
   // Problem type 2, numerical derivatives only, two variables; DFP.
   Session ses({"1", "2", "2", "1", "2", "0", "1", "1", "4", "5", "1", "1000", "2", "2", "2", "3 -2", "0"});
