@@ -448,7 +448,7 @@ bool RandomSearch::GRAD_UPDATE(const Point& x, double f, const Values& V) {
   }
 
   Point I, G, g, h;
-  Values W;
+  Vec<double, MAXVAL + 1> W;  // the objective's weight and one per constraint
   for (int i = 1; i <= N; ++i) I(i) = 0.0;
   for (int q = 1; q <= M + 1; ++q) W(q) = 1.0;
   double GG = 0.0;

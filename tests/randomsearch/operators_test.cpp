@@ -451,6 +451,34 @@ TEST(RandomSearchGradUpdate, SidewaysDirectionFromAKnownLinearProblem) {
   EXPECT_NEAR(fx.rs.GDIR(2), -2.1 / L * c, 1e-12);
 }
 
+// A hundred functional constraints, the most the sizes admit: the objective
+// and the hundred constraints make 101 systems and 101 weights.  Only the
+// last constraint leans along the objective's gradient.
+TEST(RandomSearchGradUpdate, AHundredConstraintsTheLastOneCounts) {
+  Fixture fx(2, 100);
+  RandomSearch& rs = fx.rs;
+  rs.GCOEF = 1.0;
+  rs.MINMAX = 1;
+  for (int kk = 1; kk <= 100; ++kk) rs.CNORM(kk) = 2.0;
+  for (int i = 1; i <= 3; ++i) rs.VBASE(i) = 0.0;
+  for (int kk = 1; kk <= 100; ++kk) rs.VBASE(3 + kk) = 5.0;
+  auto offer = [&](double x1, double x2) {
+    Point x;
+    x(1) = x1;
+    x(2) = x2;
+    Values V;
+    for (int kk = 1; kk <= 99; ++kk) V(kk) = -x1 + 5;
+    V(100) = x1 + 2 * x2 + 5;
+    return rs.GRAD_UPDATE(x, 3 * x1 - x2, V);
+  };
+  EXPECT_TRUE(offer(1, 1));
+  EXPECT_TRUE(offer(1, -1));
+  EXPECT_TRUE(rs.GRAD_READY);
+  double L = std::sqrt(0.7 * 0.7 + 2.1 * 2.1);
+  EXPECT_NEAR(rs.GDIR(1), -(-0.7 / L * 0.2), 1e-12);
+  EXPECT_NEAR(rs.GDIR(2), -(-2.1 / L * 0.2), 1e-12);
+}
+
 TEST(RandomSearchGradUpdate, NoContributionWithoutGradientCoefficientOrAlongTheObjective) {
   {
     GradFixture fx;
