@@ -158,6 +158,25 @@ TEST_F(GeneralizedGradient, InfeasiblePointAddsUnitViolationGradient) {
   EXPECT_GT(again(1), 1.0);
 }
 
+// A side that does not change counts 0 and the two quotients are always
+// averaged: along x1 the measure is flat to the left, so its quotient is
+// halved (QER would keep the forward quotient).  The objective part is
+// one-sided: (1, 1).
+TEST_F(GeneralizedGradient, ConstraintSideFlatOnOneSideIsHalved) {
+  s.XC = pt(31.0, 0.5);  // outside the box: the constraint phase runs
+  s.X0 = s.XC;
+  criterion([](const Point& x) { return std::max(x(1), 31.0) + x(2); });
+  s.FC = s.F2C = 31.5;
+  Point gg;
+  pen.QERR(gg);
+  EXPECT_EQ(s.PHASE, 2);
+  EXPECT_EQ(s.MCRIT, 1);  // first iteration
+  const double d1 = 1.0 / std::sqrt(2.0);
+  const double n2 = std::sqrt(0.5 * 0.5 + 1.0);
+  EXPECT_NEAR(gg(1), d1 + 0.5 / n2, 1e-6);
+  EXPECT_NEAR(gg(2), d1 + 1.0 / n2, 1e-6);
+}
+
 TEST_F(GeneralizedGradient, TwoBadDirectionsAtAFeasiblePointAbandon) {
   at(0.5, 0.5);
   s.NBAD = 2;
