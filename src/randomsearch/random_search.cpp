@@ -509,9 +509,13 @@ bool RandomSearch::GRAD_UPDATE(const Point& x, double f, const Values& V) {
   return true;
 }
 
-// Q126: Gaussian elimination, exchanging rows only for a zero pivot, then
-// back substitution.
-bool RandomSearch::Q126(int N, int C, Augmented& A, Point& X) {
+namespace {
+// Forward elimination of an N-row system with columns up to C, exchanging
+// rows only for a zero pivot; false when a column has no nonzero pivot left.
+// The one elimination of Q126 and of the systems solved together, so both
+// give the same numbers to the bit.
+template <typename Table>
+bool eliminate(int N, int C, Table& A) {
   for (int p = 1; p <= N; ++p) {
     int r = p;
     while (r <= N && A(r, p) == 0.0) ++r;
@@ -527,6 +531,14 @@ bool RandomSearch::Q126(int N, int C, Augmented& A, Point& X) {
     for (int row = r + 1; row <= N; ++row)
       for (int col = p + 1; col <= C; ++col) A(row, col) = A(row, col) - A(row, p) * A(p, col);
   }
+  return true;
+}
+}  // namespace
+
+// Q126: Gaussian elimination, exchanging rows only for a zero pivot, then
+// back substitution.
+bool RandomSearch::Q126(int N, int C, Augmented& A, Point& X) {
+  if (!eliminate(N, C, A)) return false;
   for (int j = N; j >= 1; --j) {
     X(j) = A(j, C);
     for (int i = j - 1; i >= 1; --i) A(i, C) = A(i, C) - A(i, j) * X(j);
@@ -536,21 +548,7 @@ bool RandomSearch::Q126(int N, int C, Augmented& A, Point& X) {
 
 bool RandomSearch::solve_sides(int N, int R, ManySides& A, Solutions& X) {
   const int C = N + R;
-  for (int p = 1; p <= N; ++p) {
-    int r = p;
-    while (r <= N && A(r, p) == 0.0) ++r;
-    if (r > N) return false;
-    if (r != p) {
-      for (int col = p; col <= C; ++col) {
-        double tmp = A(p, col);
-        A(p, col) = A(r, col);
-        A(r, col) = tmp;
-      }
-    }
-    for (int col = C; col >= p; --col) A(p, col) = A(p, col) / A(p, p);
-    for (int row = r + 1; row <= N; ++row)
-      for (int col = p + 1; col <= C; ++col) A(row, col) = A(row, col) - A(row, p) * A(p, col);
-  }
+  if (!eliminate(N, C, A)) return false;
   for (int q = 1; q <= R; ++q) {
     const int c = N + q;
     for (int j = N; j >= 1; --j) {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "shell/kvam.h"
+#include "tolerance/decimal_scale.h"
 
 namespace kvam {
 
 namespace {
-constexpr double TENTH = 0.10000000149011612;       // 0.1 in single precision
 constexpr double ONE_PERCENT = 0.009999999776482582;  // 0.01 in single precision
 constexpr double FIVE_PERCENT = 0.05000000074505806;  // 0.05 in single precision
 constexpr double RESOLUTION = 9.9999998245167e-15;    // 1e-14 in single precision
@@ -19,22 +19,7 @@ constexpr int BACK_OFF_STEPS = 20;
 // A bracket end scaled to its decimal mantissa: values up to 1 are moved up
 // into [0.1, 1), larger ones divided by the power of ten above their integer
 // part.
-double mantissa(double v) {
-  double a = std::fabs(v);
-  double u = v;
-  if (a <= 1.0) {
-    while (a < TENTH) {
-      u = u / TENTH;
-      a = a / TENTH;
-    }
-  } else {
-    double whole = std::trunc(a);
-    double power = 1.0;
-    while (whole >= power) power = power * 10.0;
-    u = v / power;
-  }
-  return u;
-}
+double mantissa(double v) { return decimal_scale(v, v); }
 }  // namespace
 
 // The coordinate search.  Slot N+1 of XSIMP is the base point, N+5 and N+9

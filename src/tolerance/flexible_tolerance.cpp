@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "shell/kvam.h"
+#include "tolerance/decimal_scale.h"
 
 namespace kvam {
 
 namespace {
 // Single-precision constants of the original, as the doubles they widen to.
 constexpr double FIVE_PERCENT = 0.05000000074505806;
-constexpr double TENTH = 0.10000000149011612;
 constexpr double BETA_RAISED = 0.800000011920929;
 constexpr double SQRT2 = 1.4142135381698608;
 constexpr double COINCIDENT = 9.9999998245167e-15;  // 1e-14
@@ -55,17 +55,7 @@ bool Tolerance::coincident(int centroid, int vertices, const PointTable& p) cons
     double sum = 0.0;
     for (int kk = 1; kk <= vertices; ++kk) sum = sum + (p(kk, i) - c) * (p(kk, i) - c);
     double sigma = std::sqrt(sum / vertices);
-    if (a <= 1.0) {
-      while (a < TENTH) {
-        a = a / TENTH;
-        sigma = sigma / TENTH;
-      }
-    } else {
-      double whole = std::trunc(a);
-      double power = 1.0;
-      while (whole >= power) power = power * 10.0;
-      sigma = sigma / power;
-    }
+    sigma = decimal_scale(c, sigma);
     if (sigma >= COINCIDENT) return false;
   }
   return true;
