@@ -48,24 +48,59 @@ int Session::run_main() {
   return run([&] { k->shell.QEGIN(); });
 }
 
-BinaryResult run_binary(const std::string& input, const std::vector<std::string>& args,
-                        const std::filesystem::path& dir, int timeout_s) {
+namespace {
+
+// Waits until the child has ended or the deadline has passed, without reaping
+// it; true when it has ended.
+bool wait_until_ended(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid)
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    usleep(1000);
+  }
+}
+
+// Ends the child's whole process group (the program and whatever it started).
+void kill_group(pid_t pid) {
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);  // in case it had not yet made its own group
+}
+
+}  // namespace
+
+BinaryResult run_binary(const std::string& input, const BinaryOptions& opt) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+  // Built before the fork: the child only makes system calls.
+  std::string bin = KVAM_BINARY;
+  std::vector<std::string> a = opt.args;
+  std::vector<char*> argv;
+  argv.push_back(bin.data());
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::string dir = opt.dir.string();
   pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    setsid();  // no controlling terminal: the program must not touch the tester's
+    // A session of its own: no controlling terminal (the program must not touch
+    // the tester's), and a process group the timeout can kill as a whole.
+    setsid();
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (opt.close_stdin) close(0);
+    if (opt.close_stdout) close(1);
+    if (opt.close_stderr) close(2);
     if (chdir(dir.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    std::string bin = KVAM_BINARY;
-    argv.push_back(bin.data());
-    std::vector<std::string> a = args;
-    for (auto& s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    if (opt.in_child) opt.in_child();
     execv(bin.c_str(), argv.data());
     _exit(127);
   }
@@ -76,10 +111,10 @@ BinaryResult run_binary(const std::string& input, const std::vector<std::string>
   BinaryResult r;
   std::size_t written = 0;
   fcntl(in[1], F_SETFL, O_NONBLOCK);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.timeout_s);
   bool out_open = true, err_open = true;
   int in_fd = in[1];
-  if (input.empty()) {
+  if (input.empty() || opt.close_stdin) {
     close(in_fd);
     in_fd = -1;
   }
@@ -92,7 +127,7 @@ BinaryResult run_binary(const std::string& input, const std::vector<std::string>
                                   deadline - std::chrono::steady_clock::now())
                                   .count());
     if (ms <= 0) {
-      kill(pid, SIGKILL);
+      r.timed_out = true;
       break;
     }
     if (poll(fds.data(), fds.size(), ms) < 0) continue;
@@ -114,16 +149,42 @@ BinaryResult run_binary(const std::string& input, const std::vector<std::string>
         else err_open = false;
         continue;
       }
-      (p.fd == out[0] ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
+      std::string& to = p.fd == out[0] ? r.out : r.err;
+      to.append(buf, static_cast<std::size_t>(n));
+      if (p.fd == out[0] && r.out.size() >= opt.out_limit) {
+        r.out.resize(opt.out_limit);
+        close(out[0]);  // the reader goes away, as `head -c` does
+        out[0] = -1;
+        out_open = false;
+      }
     }
   }
   if (in_fd >= 0) close(in_fd);
-  close(out[0]);
+  if (out[0] >= 0) close(out[0]);
   close(err[0]);
+  // The program may close its output and still run: the deadline holds for its
+  // end too. Its group is killed before it is reaped, so no process it started
+  // outlives the test.
+  if (!wait_until_ended(pid, deadline)) r.timed_out = true;
+  kill_group(pid);
   int st = 0;
   waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  if (WIFEXITED(st)) {
+    r.status = WEXITSTATUS(st);
+  } else {
+    r.signal = WTERMSIG(st);
+    r.status = 128 + r.signal;
+  }
   return r;
+}
+
+BinaryResult run_binary(const std::string& input, const std::vector<std::string>& args,
+                        const std::filesystem::path& dir, int timeout_s) {
+  BinaryOptions opt;
+  opt.args = args;
+  opt.dir = dir;
+  opt.timeout_s = timeout_s;
+  return run_binary(input, opt);
 }
 
 }  // namespace kvam::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,13 +56,41 @@ struct Session {
 };
 
 struct BinaryResult {
-  int status = -1;
+  int status = -1;       // exit status, or 128 + n when ended by signal n
+  int signal = 0;        // the signal that ended it, 0 when it exited
+  // The deadline passed before the program had ended and closed its outputs
+  // (its whole process group was then killed).
+  bool timed_out = false;
   std::string out;
   std::string err;
 };
 
-// Runs the built kvam in `dir` with `input` on standard input, detached from
-// any terminal; gives up after `timeout_s` seconds.
+// How run_binary starts the program.
+struct BinaryOptions {
+  std::vector<std::string> args;
+  std::filesystem::path dir = std::filesystem::current_path();
+  int timeout_s = 120;
+  // Standard descriptors the program starts with closed.
+  bool close_stdin = false;
+  bool close_stdout = false;
+  bool close_stderr = false;
+  // The reading end of standard output is closed after this many bytes (as
+  // `| head -c N` does); what came before is kept in `out`.
+  std::size_t out_limit = static_cast<std::size_t>(-1);
+  // Runs in the child just before exec (resource limits and the like); only
+  // async-signal-safe calls belong here.
+  std::function<void()> in_child;
+};
+
+// Runs the built kvam with `input` on standard input, detached from any
+// terminal, in a session and process group of its own. When it outlives the
+// timeout, the whole group is killed (the program and anything it started),
+// so no test leaves a process behind; `timed_out` then says so. The child starts
+// with every signal at its default disposition and none blocked, whatever the
+// test process has set.
+BinaryResult run_binary(const std::string& input, const BinaryOptions& opt);
+
+// The same with the common settings: arguments, folder, timeout.
 BinaryResult run_binary(const std::string& input, const std::vector<std::string>& args = {},
                         const std::filesystem::path& dir = std::filesystem::current_path(),
                         int timeout_s = 120);
