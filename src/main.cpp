@@ -1,30 +1,47 @@
 // kvam: the interactive console system for nonlinear optimization.
 //
-// Options: --cp866 writes the console as CP866 bytes, --utf8 as UTF-8;
-// by default a terminal gets UTF-8 and anything else the CP866 bytes.
+// The options (shell/options.h) are read first; without any, the program is
+// the plain dialogue system.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "common/exit.h"
 #include "shell/kvam.h"
+#include "shell/options.h"
+#include "textio/recording_console.h"
 #include "textio/terminal_console.h"
 
 int main(int argc, char** argv) {
-  using kvam::TerminalConsole;
-  TerminalConsole::Render render = TerminalConsole::Render::Auto;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--cp866") == 0) {
-      render = TerminalConsole::Render::CP866;
-    } else if (std::strcmp(argv[i], "--utf8") == 0) {
-      render = TerminalConsole::Render::UTF8;
-    } else {
-      std::cerr << "usage: kvam [--cp866 | --utf8]\n";
-      return 64;
+  const kvam::Options opt = kvam::parse_options(argc, argv);
+  switch (opt.action) {
+    case kvam::Options::Action::Help: std::cout << kvam::help_text(); return 0;
+    case kvam::Options::Action::Version: std::cout << kvam::version_text(); return 0;
+    case kvam::Options::Action::Usage:
+      std::cerr << "kvam: " << opt.error << "\n" << kvam::usage_text() << "(kvam --help tells more)\n";
+      return kvam::EXIT_FATAL;
+    case kvam::Options::Action::Run: break;
+  }
+
+  int record_fd = -1;
+  if (!opt.record.empty()) {
+    record_fd = kvam::RecordingConsole::open_record(opt.record);
+    if (record_fd < 0) {
+      std::cerr << "kvam: the record file " << opt.record << " cannot be written: " << std::strerror(errno)
+                << "\n";
+      return kvam::EXIT_FATAL;
     }
   }
-  TerminalConsole::install_signal_handlers();
-  TerminalConsole console(render);
+
+  kvam::TerminalConsole::install_signal_handlers();
+  kvam::TerminalConsole terminal(opt.render);
+  std::unique_ptr<kvam::RecordingConsole> recorder;
+  if (record_fd >= 0) recorder = std::make_unique<kvam::RecordingConsole>(terminal, record_fd, opt.record);
+  kvam::Console& console = recorder ? static_cast<kvam::Console&>(*recorder) : terminal;
+
   int status = 0;
   {
     auto system = std::make_unique<kvam::Kvam>(console);
@@ -40,5 +57,6 @@ int main(int argc, char** argv) {
   }
   console.flush();
   console.restore();
+  if (record_fd >= 0) ::close(record_fd);
   return status;
 }

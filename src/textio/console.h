@@ -27,6 +27,9 @@ class Console {
   virtual void wait_enter() = 0;
   // Puts the terminal back as it was found (idempotent).
   virtual void restore() {}
+  // The last answer line was refused and its question is asked again: a
+  // session record forgets it.
+  virtual void take_back_answer() {}
 };
 
 }  // namespace kvam

@@ -35,8 +35,9 @@ TEST(Binary, WindowsLineEndsAndUtf8Rendering) {
 
 TEST(Binary, UnknownOptionIsRefused) {
   auto r = test::run_binary("", {"--bogus"});
-  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(r.status, EXIT_FATAL);
   EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("usage: kvam"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+#include "shell/options.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace kvam {
+
+namespace {
+
+inline constexpr const char* kVersion = "1.0";
+
+// One option: its name, the name of its argument (nullptr when it takes
+// none), one help line, and what it sets.
+struct OptionRow {
+  const char* name;
+  const char* arg;
+  const char* help;
+  void (*apply)(Options& o, std::string_view value);
+};
+
+// The options table.  New options: one row each, with the field in Options.
+const OptionRow kOptions[] = {
+    {"--cp866", nullptr, "console text as CP866 bytes, whatever the console is",
+     [](Options& o, std::string_view) { o.render = TerminalConsole::Render::CP866; }},
+    {"--utf8", nullptr, "console text as UTF-8, whatever the console is (for a pipe to tee)",
+     [](Options& o, std::string_view) { o.render = TerminalConsole::Render::UTF8; }},
+    {"--record", "FILE", "append every answer line typed to FILE; `kvam < FILE` replays it",
+     [](Options& o, std::string_view v) { o.record = std::string(v); }},
+    // --problem FILE (its row goes here)
+    // --trace FILE (its row goes here)
+    {"--help", nullptr, "print this help and end",
+     [](Options& o, std::string_view) { o.action = Options::Action::Help; }},
+    {"--version", nullptr, "print the version and end",
+     [](Options& o, std::string_view) { o.action = Options::Action::Version; }},
+};
+
+Options usage_error(std::string message) {
+  Options o;
+  o.action = Options::Action::Usage;
+  o.error = std::move(message);
+  return o;
+}
+
+}  // namespace
+
+Options parse_options(int argc, const char* const* argv) {
+  Options o;
+  bool help = false, version = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    std::string_view name = word, value;
+    bool inline_value = false;
+    if (std::size_t eq = word.find('='); word.starts_with("--") && eq != std::string_view::npos) {
+      name = word.substr(0, eq);
+      value = word.substr(eq + 1);
+      inline_value = true;
+    }
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : kOptions)
+      if (name == r.name) row = &r;
+    if (row == nullptr) return usage_error("unknown option " + std::string(word));
+    if (row->arg != nullptr) {
+      if (!inline_value) {
+        if (i + 1 >= argc) return usage_error(std::string(name) + " needs " + row->arg);
+        value = argv[++i];
+      }
+      if (value.empty()) return usage_error(std::string(name) + " needs " + row->arg);
+    } else if (inline_value) {
+      return usage_error(std::string(name) + " takes no value");
+    }
+    row->apply(o, value);
+    // --help and --version win over a run whatever their place; the help
+    // over the version.
+    help = help || o.action == Options::Action::Help;
+    version = version || o.action == Options::Action::Version;
+    o.action = Options::Action::Run;
+  }
+  if (help) o.action = Options::Action::Help;
+  else if (version) o.action = Options::Action::Version;
+  return o;
+}
+
+std::string usage_text() {
+  std::string u = "usage: kvam";
+  for (const OptionRow& r : kOptions) {
+    u += " [";
+    u += r.name;
+    if (r.arg != nullptr) {
+      u += ' ';
+      u += r.arg;
+    }
+    u += ']';
+  }
+  u += '\n';
+  return u;
+}
+
+std::string help_text() {
+  std::string h = usage_text();
+  h +=
+      "\n"
+      "The interactive console system for nonlinear optimization: a Russian dialogue\n"
+      "asks for the problem, the method and its parameters, then minimizes; reports go\n"
+      "to the console and to files in the current folder (start it in a folder of its\n"
+      "own).  Answers are read from standard input, so they may be piped in.\n"
+      "\n"
+      "Options:\n";
+  std::size_t width = 0;
+  for (const OptionRow& r : kOptions) {
+    std::size_t w = std::string_view(r.name).size() + (r.arg ? 1 + std::string_view(r.arg).size() : 0);
+    if (w > width) width = w;
+  }
+  for (const OptionRow& r : kOptions) {
+    std::string left = r.name;
+    if (r.arg != nullptr) {
+      left += ' ';
+      left += r.arg;
+    }
+    h += "  " + left + std::string(width - left.size() + 2, ' ') + r.help + "\n";
+  }
+  h +=
+      "\n"
+      "Keys during a run (read from the terminal without Enter):\n"
+      "  1      dialogue system: stops the run (reports follow); population search: ends it\n"
+      "  8, 9   dialogue system: stop the run; population search: jump scale x10 / /10\n"
+      "  blank  pauses until Enter\n"
+      "\n"
+      "Exit status:\n"
+      "  0        finished\n"
+      "  2        a file could not be opened, written or read, or a bad command line\n"
+      "  3        console input ended (standard input not a terminal)\n"
+      "  128 + n  ended by signal n\n";
+  return h;
+}
+
+std::string version_text() { return std::string("kvam ") + kVersion + "\n"; }
+
+}  // namespace kvam
