@@ -6,7 +6,7 @@
 # alternating, RUNS times.  Prints every pair, then the minimum and median of
 # each and the ratio of the medians.  Whole-process wall-clock times.
 #
-#   make build && bench/population_run.sh        (RUNS=5 JOINT=1 BUILD=build/release)
+#   make bench-build && bench/population_run.sh        (RUNS=5 JOINT=1 BUILD=build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-build/release}
@@ -14,7 +14,7 @@ RUNS=${RUNS:-5}
 JOINT=${JOINT:-1}
 kvam=$root/$BUILD/kvam
 loop=$root/$BUILD/kvam_population_loop
-[[ -x $kvam && -x $loop ]] || { echo "build first: make build" >&2; exit 1; }
+[[ -x $kvam && -x $loop ]] || { echo "build first: make bench-build" >&2; exit 1; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
