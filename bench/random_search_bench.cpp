@@ -40,7 +40,7 @@ struct Search {
       rs.XBASE(i) = 0.5;
     }
     for (int kk = 1; kk <= M; ++kk) rs.CNORM(kk) = 3.0;
-    k->population.QND(-1, 1, 1, 28395403264.0);
+    k->text.QND(-1, 1, 1, 28395403264.0);
     k->s.FEAS_ON = 1;
   }
   // A random trial around the base with random values: almost always accepted.

@@ -66,7 +66,7 @@ int count(int joint) {
   } catch (const ProgramExit&) {
   }
   k->text.flush_all();
-  std::printf("%ld %ld %d %d %ld\n", random_draws(k->text.random_state), k->population.qnd_draws - 1, k->s.NHCALL,
+  std::printf("%ld %ld %d %d %ld\n", random_draws(k->text.random_state), k->text.qnd_draws - 1, k->s.NHCALL,
               k->s.NKCALL, con.polls);
   std::filesystem::current_path(old);
   std::filesystem::remove_all(tmpl);
@@ -79,8 +79,7 @@ int loop(long D, long Q, long NH, long NK, int joint) {
   k->s.EVAL_JOINT = joint;
   k->s.RUN_MODE = 1;
   Text& t = k->text;
-  Population& pop = k->population;
-  pop.QND(-1, 1, 1, 28395403264.0);
+  t.QND(-1, 1, 1, 28395403264.0);
   const int N = 30;
   Point x;
   Values g;
@@ -92,7 +91,7 @@ int loop(long D, long Q, long NH, long NK, int joint) {
     const long d_end = (e + 1) * D / NH;
     for (int i = 1; d < d_end; ++d, i = i == N ? 1 : i + 1) x(i) = 60.0 * double(t.RANDOM()) - 30.0;
     const long q_end = (e + 1) * Q / NH;
-    for (; q < q_end; ++q) sink += pop.QND(0, 1, 0, 0.0);
+    for (; q < q_end; ++q) sink += t.QND(0, 1, 0, 0.0);
     k->problem.QROBLH(x, g, N, 2 * N);
     sink += g(1);
     // Objective calls: every one in joint mode (the value of the constraint

@@ -9,7 +9,16 @@
 #include <vector>
 
 #include "common/exit.h"
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "criterion/criterion.h"
+#include "dialogue/dispatch.h"
+#include "dialogue/driver.h"
+#include "dialogue/stages.h"
+#include "problem/problem.h"
+#include "prompts/prompts.h"
+#include "report/reports.h"
+#include "textio/text.h"
+#include "tolerance/tolerance.h"
 
 namespace kvam {
 
@@ -30,18 +39,10 @@ constexpr int ANSWER_FILE = 5;
 bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
 }  // namespace
 
-Driver::Driver(Kvam& kv) : k(kv), s(kv.s), t(kv.text) {}
-
-void Driver::echo(std::string_view layout, std::initializer_list<Item> items) {
-  echo(layout, std::span<const Item>(items.begin(), items.size()));
-}
-
-void Driver::echo(std::string_view layout, std::span<const Item> items) {
-  const Layout& l = layout_of(layout);
-  t.write(s.OUT_UNIT, l, items);
-  if (s.OUT_UNIT != DISPLAY) t.write(CONSOLE, l, items);
-  if (s.OUT_UNIT == DISPLAY) t.write(LOG, l, items);
-}
+Driver::Driver(SharedState& st, Text& tx, Problem& pr, Prompts& pp, Criterion& cr, Reports& rp,
+               Tolerance& to, Dispatch& di, Stages& sg)
+    : s(st), t(tx), problem(pr), prompts(pp), criterion(cr), reports(rp), tolerance(to),
+      dispatch(di), stages(sg) {}
 
 void Driver::QPTIM() {
   startup();
@@ -59,13 +60,13 @@ void Driver::startup() {
   t.open(PRINTER, "PRNN", OpenMode::Replace, CodePage::CP866);
   t.open(LOG, "DIALOUT2", OpenMode::Replace, CodePage::CP866);
   t.write(CONSOLE, "(/,/,/,'--***   К В А М  (КВАМ)  ***--',/,/)");
-  k.prompts.QVFORT(1);
+  prompts.QVFORT(1);
 
   const Prompts::Options console{.always_show = true, .console_only = true};
-  k.prompts.ask(2, {s.PROBLEM_TYPE}, [&] { return in(s.PROBLEM_TYPE, 1, 2); }, console);
+  prompts.ask(2, {s.PROBLEM_TYPE}, [&] { return in(s.PROBLEM_TYPE, 1, 2); }, console);
   if (s.PROBLEM_TYPE == 2) {
     int a = 0;
-    k.prompts.ask(3, {a}, [&] { return in(a, 1, 2); }, console);
+    prompts.ask(3, {a}, [&] { return in(a, 1, 2); }, console);
     s.DERIV_AVAIL = a == 1 ? 2 : 1;
     s.DERIV_MODE = 1;
   }
@@ -78,17 +79,17 @@ void Driver::startup() {
 
   for (;;) {
     if (s.PROBLEM_TYPE == 1)
-      k.prompts.ask(5, {s.NVAR, s.NEQ, s.NINEQ, s.NFUNC}, [] { return true; }, console);
+      prompts.ask(5, {s.NVAR, s.NEQ, s.NINEQ, s.NFUNC}, [] { return true; }, console);
     else
-      k.prompts.ask(36, {s.NVAR}, [] { return true; }, console);
-    k.prompts.ask(37, {s.FINAL_RUN}, [&] { return in(s.FINAL_RUN, 0, 1); }, console);
+      prompts.ask(36, {s.NVAR}, [] { return true; }, console);
+    prompts.ask(37, {s.FINAL_RUN}, [&] { return in(s.FINAL_RUN, 0, 1); }, console);
     // The sum in 8 bytes: two counts near the 4-byte limit must not wrap.
     const std::int64_t sum = std::int64_t{s.NEQ} + s.NINEQ;
     bool wrong = s.NVAR <= s.NEQ || s.NINEQ < s.NFUNC || s.NFUNC < 0 || sum > 100 || sum < 0 ||
                  s.NINEQ < 0 || s.NINEQ > 100 || s.NEQ < 0 || s.NEQ > 100 || s.NVAR > 50 ||
                  s.NVAR < 1;
     if (!wrong) break;
-    k.prompts.QDOSHI(s.DIALOG_MODE);
+    prompts.QDOSHI(s.DIALOG_MODE);
   }
 
   s.NCON = s.NEQ + s.NINEQ;
@@ -104,13 +105,13 @@ void Driver::startup() {
 // QDPROD: the continue-or-finish question, always shown and answered on the
 // console.
 void Driver::QDPROD(int&, int& CONT_ANS) {
-  k.prompts.ask(15, {CONT_ANS}, [&] { return in(CONT_ANS, 0, 1); },
+  prompts.ask(15, {CONT_ANS}, [&] { return in(CONT_ANS, 0, 1); },
                 {.always_show = true, .console_only = true});
 }
 
 void Driver::finish() {
   t.write(CONSOLE, "(1X)");
-  echo("(1X,3(/),18X,' * * * *  К В А М  ЗABEPШИЛA PAБOTУ  * * * *',/,/)");
+  reports.echo("(1X,3(/),18X,' * * * *  К В А М  ЗABEPШИЛA PAБOTУ  * * * *',/,/)");
   t.write(CONSOLE, "(34X,'ДО СВИДАНИЯ  !')");
   for (int unit : {PRINTER, DISPLAY, REPORT_FILE, LOG}) t.close(unit);
   t.flush_all();
@@ -130,24 +131,24 @@ void Driver::run_pass() {
 
   // Per-run questions, always shown and answered on the console.
   const Prompts::Options console{.always_show = true, .console_only = true};
-  k.prompts.ask(4, {s.DIALOG_MODE}, [&] { return in(s.DIALOG_MODE, 0, 1); }, console);
+  prompts.ask(4, {s.DIALOG_MODE}, [&] { return in(s.DIALOG_MODE, 0, 1); }, console);
   int d = 0;
-  k.prompts.ask(31, {d}, [&] { return in(d, 1, 3); }, console);
+  prompts.ask(31, {d}, [&] { return in(d, 1, 3); }, console);
   s.OUT_UNIT = d == 1 ? DISPLAY : d == 2 ? REPORT_FILE : PRINTER;
   if (s.OUT_UNIT == REPORT_FILE) {
     // The name is not asked again: a failed read ends the program, as a
     // name that cannot be opened does.
     std::string name;
-    k.prompts.QVFORT(33);
+    prompts.QVFORT(33);
     if (t.read_text(CONSOLE, name, 12) != 0) t.fatal(CONSOLE, "the report file name cannot be read");
     t.open(REPORT_FILE, trim_right(name), OpenMode::New, CodePage::CP866);
   }
   if (s.DIALOG_MODE != 1) {
     int b = 0;
-    k.prompts.ask(32, {b}, [&] { return in(b, 1, 2); }, console);
+    prompts.ask(32, {b}, [&] { return in(b, 1, 2); }, console);
     if (b == 1) {
       std::string name;
-      do k.prompts.QVFORT(34);
+      do prompts.QVFORT(34);
       while (t.read_text(CONSOLE, name, 12) != 0);
       t.open(ANSWER_FILE, trim_right(name), OpenMode::Existing, CodePage::CP866);
       s.BATCH_UNIT = ANSWER_FILE;
@@ -156,14 +157,14 @@ void Driver::run_pass() {
   }
 
   // Run set-up.
-  k.problem.QODSBS();
+  problem.QODSBS();
   if (s.OUT_UNIT != DISPLAY) t.write(s.OUT_UNIT, "(1X,2(/),35X,5('* '),/)");
   else t.write(LOG, "(1X,2(/),35X,5('* '),/)");
   s.FINAL_REPORT = 0;
   s.STOP_FLAG = 0;
   s.PEN_R = 0.0;
   if (s.PROBLEM_TYPE != 2) {
-    k.prompts.ask(38, {s.SIZE, s.CONVER},
+    prompts.ask(38, {s.SIZE, s.CONVER},
                   [&] { return !(s.SIZE < s.CONVER || s.SIZE <= 0.0 || s.CONVER < 0.0); });
   }
   if (s.PROBLEM_TYPE == 2) QDNLPB();
@@ -190,7 +191,7 @@ void Driver::run_pass() {
     } else {
       // Twice the largest non-functional inequality at the origin.
       for (int i = 1; i <= s.NVAR; ++i) s.XEVAL(i) = 0.0;
-      k.problem.QROBLM(2);
+      problem.QROBLM(2);
       double big = 0.0;
       for (int i = s.NEQ + s.NFUNC + 1; i <= s.NEQ + s.NINEQ; ++i)
         big = std::fmax(big, std::fabs(s.CVAL(i)));
@@ -206,7 +207,7 @@ void Driver::run_pass() {
   // the report device.
   int saved = s.OUT_UNIT;
   s.OUT_UNIT = saved == DISPLAY ? LOG : DISPLAY;
-  QRITEX();
+  reports.QRITEX();
   s.OUT_UNIT = saved;
 
   method_start();
@@ -214,7 +215,7 @@ void Driver::run_pass() {
 
 // Step 5: the start point.
 void Driver::start_point() {
-  k.prompts.ask(6, {s.START_MODE}, [&] { return in(s.START_MODE, 1, 4); });
+  prompts.ask(6, {s.START_MODE}, [&] { return in(s.START_MODE, 1, 4); });
   if (s.START_MODE == 4)
     for (int i = 1; i <= s.NVAR; ++i) s.X0(i) = s.XPROG(i);
   if (s.START_MODE == 1)
@@ -226,7 +227,7 @@ void Driver::start_point() {
     s.INPUT_SRC = 1;
     std::vector<Target> coords;
     for (int i = 1; i <= s.NVAR; ++i) coords.emplace_back(s.X0(i));
-    k.prompts.ask(7, coords, [] { return true; }, {});
+    prompts.ask(7, coords, [] { return true; }, {});
   }
   for (int i = 1; i <= s.NVAR; ++i) {
     s.XC(i) = s.X0(i);
@@ -275,9 +276,9 @@ void Driver::method_start() {
       for (int i = 1; i <= s.NVAR; ++i) s.POLY(1, i) = s.X0(i);
       s.FPOLY(1) = s.CVAL(s.IOBJ);
     }
-    QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
-    QPT1();
-    QPT2(s.POWELL_MODE);
+    dispatch.QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
+    reports.QPT1();
+    reports.QPT2(s.POWELL_MODE);
     return;
   }
   s.KQ = s.NVERT;
@@ -288,45 +289,45 @@ void Driver::method_start() {
     // A stop key before the search starts: the search will not run, and its
     // summary, which reports X0, gives X0's own objective (not the value a
     // search of an earlier run, or none, left behind).
-    if (s.STOP_FLAG == 1) k.problem.QROBLK(s.X0, s.FRESULT, s.NVAR);
-    QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
-    QPT1();
-    QPT2(s.POWELL_MODE);
+    if (s.STOP_FLAG == 1) problem.QROBLK(s.X0, s.FRESULT, s.NVAR);
+    dispatch.QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
+    reports.QPT1();
+    reports.QPT2(s.POWELL_MODE);
     return;
   }
   // The penalty stages call QPT1 themselves.
-  k.penalty.run_stages();
-  QPT2(s.POWELL_MODE);
+  stages.run_stages();
+  reports.QPT2(s.POWELL_MODE);
 }
 
 // Step 8.3: the start point of the gradient-random search is checked against
 // the tolerance criterion and, when the user switches the search on, moved
 // inside by the feasibility search.
 void Driver::feasible_start() {
-  k.penalty.QUMR();
+  criterion.QUMR();
   s.RVIOL(s.NVERT) = std::sqrt(s.SVIOL);
-  echo("(/,/,' HAЧAЛЬHOE ЗHAЧEHИE KPИTEPИЯ CXOДИMOCTИ - ',E12.5,/,' CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ           - ',E12.5)",
+  reports.echo("(/,/,' HAЧAЛЬHOE ЗHAЧEHИE KPИTEPИЯ CXOДИMOCTИ - ',E12.5,/,' CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ           - ',E12.5)",
        {s.PHI, s.RVIOL(s.NVERT)});
   s.DIALOG_MODE = 1;
   s.INPUT_SRC = 1;
-  k.prompts.ask(42, {s.FEAS_ON}, [&] { return in(s.FEAS_ON, 0, 1); }, {.console_only = true});
+  prompts.ask(42, {s.FEAS_ON}, [&] { return in(s.FEAS_ON, 0, 1); }, {.console_only = true});
   if (s.RVIOL(s.NVERT) >= s.PHI) {
-    QRITEX();
-    echo("(' HAЧAЛЬHЫЙ BEKTOP HE УДOBЛETBOPЯET KPИTEPИЮ CXOДИMOCТИ! ! !')");
+    reports.QRITEX();
+    reports.echo("(' HAЧAЛЬHЫЙ BEKTOP HE УДOBЛETBOPЯET KPИTEPИЮ CXOДИMOCТИ! ! !')");
     s.KF = s.NVERT;
     s.STEP = FIVE_PERCENT * s.PHI;
     // With the search switched off X0 stays the point the user gave: the
     // slot KF of the polyhedron holds nothing of this run then.
     if (s.FEAS_ON == 1) {
-      k.tolerance.QEASBL();
-      if (s.PHIMIN < FEASBL_FAILED) echo("(/,'*** FEASBL HE HAXOДИT TOЧKУ ЛУЧШУЮ ЧEM BXOДHAЯ ***')");
+      tolerance.QEASBL();
+      if (s.PHIMIN < FEASBL_FAILED) reports.echo("(/,'*** FEASBL HE HAXOДИT TOЧKУ ЛУЧШУЮ ЧEM BXOДHAЯ ***')");
       for (int i = 1; i <= s.NVAR; ++i) s.X0(i) = s.POLY(s.KF, i);
       if (s.PHIMIN > FEASBL_FAILED)
-        echo("(/,' BEKTOP HAЙДEHHЫЙ ПPOГPAMMOЙ И УДOBЛETBOPЯЮЩИЙ KPИTEPИЮ ДOПУCKA:')");
+        reports.echo("(/,' BEKTOP HAЙДEHHЫЙ ПPOГPAMMOЙ И УДOBЛETBOPЯЮЩИЙ KPИTEPИЮ ДOПУCKA:')");
       std::vector<Item> x0;
       for (int i = 1; i <= s.NVAR; ++i) x0.emplace_back(s.X0(i));
-      echo("(1X,8E16.8)", x0);
-      echo("(' CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ   - ',E10.3)", {s.RVIOL(s.KF)});
+      reports.echo("(1X,8E16.8)", x0);
+      reports.echo("(' CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ   - ',E10.3)", {s.RVIOL(s.KF)});
     }
   }
 }

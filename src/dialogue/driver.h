@@ -1,45 +1,30 @@
 // The dialogue optimization system's driver: the start-up questions, the run
-// loop with its per-run questions, the method dialogues, the method dispatch
-// with the debug file, and the result reports.
+// loop with its per-run questions and the method dialogues.  It starts the
+// methods through the dispatch (dispatch.h) and the penalty stages
+// (stages.h) and writes the result reports of the report layer.
 #pragma once
 
-#include <initializer_list>
-#include <span>
-#include <string_view>
-
 #include "common/array.h"
-#include "textio/item.h"
 
 namespace kvam {
 
-struct Kvam;
 struct SharedState;
 class Text;
+class Problem;
+class Prompts;
+class Criterion;
+class Reports;
+class Tolerance;
+class Dispatch;
+class Stages;
 
 class Driver {
  public:
-  explicit Driver(Kvam& k);
+  Driver(SharedState& s, Text& t, Problem& problem, Prompts& prompts, Criterion& criterion,
+         Reports& reports, Tolerance& tolerance, Dispatch& dispatch, Stages& stages);
   // QPTIM: entry of the dialogue system; ends the program itself when the
   // user answers 0 (finish) to the continue-or-finish question.
   [[noreturn]] void QPTIM();
-
-  // The report echo rule: the record goes to OUT_UNIT, also to the console
-  // when OUT_UNIT is not the display, and also to the log (channel 4) when
-  // it is.
-  void echo(std::string_view layout, std::initializer_list<Item> items = {});
-  void echo(std::string_view layout, std::span<const Item> items);
-
-  // ---- method dispatch ---------------------------------------------------
-  void QDBEGI(int& NVAR, int& NFUNC, Point& X0, int& CONT_ANS, int& METHOD, int& BASE,
-              int& POWELL_MODE, int& VM_METHOD);
-
-  // ---- result reports ----------------------------------------------------
-  void QPT1();
-  void QPT2(int& POWELL_MODE);
-  void QRINGR();
-  void QRITEX();  // objective evaluated and listed, then the point
-  void QRITE1();  // the point only
-  void QRITE2();  // objective as it stands, then the point
 
   // ---- parts of the run, reachable for tests ---------------------------------
   void startup();           // start-up: title, problem type, sizes (once)
@@ -61,22 +46,25 @@ class Driver {
   void QDPROI(int& mode, int& PROBLEM_TYPE, int& DERIV_AVAIL, int& DERIV_MODE);
 
  private:
-  void QRITET(int sel);
   void start_point();
   void method_start();
   [[noreturn]] void finish();
 
-  Kvam& k;
   SharedState& s;
   Text& t;
+  Problem& problem;
+  Prompts& prompts;
+  Criterion& criterion;
+  Reports& reports;
+  Tolerance& tolerance;
+  Dispatch& dispatch;
+  Stages& stages;
 
   // Private cells that outlive a run: the method answers of the two
   // dialogues and the base-method answer of the general one.
   int general_answer_ = 0;
   int base_answer_ = 0;
   int unconstrained_answer_ = 0;
-  // The debug file is written from program start; nothing switches it off.
-  int debug_on_ = 1;
 };
 
 }  // namespace kvam

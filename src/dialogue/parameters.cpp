@@ -4,7 +4,10 @@
 // answers stay in the shared cells for the dispatch and the methods.
 #include <vector>
 
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "dialogue/driver.h"
+#include "prompts/prompts.h"
+#include "textio/text.h"
 
 namespace kvam {
 
@@ -28,20 +31,20 @@ void Driver::QDONLP() {
 
   int& m = general_answer_;
   for (;;) {
-    k.prompts.ask(8, {m}, [&] { return in(m, 1, 4); });
+    prompts.ask(8, {m}, [&] { return in(m, 1, 4); });
     if (s.NEQ == 0 || m != 2) break;
     // The gradient-random search admits no equality constraints.
     if (s.INPUT_SRC == 2) {
-      k.prompts.QDOSHI(s.DIALOG_MODE);
+      prompts.QDOSHI(s.DIALOG_MODE);
       s.INPUT_SRC = 1;
     }
-    k.prompts.QVFORT(35);
+    prompts.QVFORT(35);
   }
-  k.prompts.ask(9, {s.PARETO_ON}, [&] { return in(s.PARETO_ON, 0, 1); });
+  prompts.ask(9, {s.PARETO_ON}, [&] { return in(s.PARETO_ON, 0, 1); });
   if (s.PARETO_ON != 0) {
     std::vector<Target> weights;
     for (int i = 1; i <= s.NCON; ++i) weights.emplace_back(s.PARETO(i));
-    k.prompts.ask(10, weights, any, {});
+    prompts.ask(10, weights, any, {});
   }
   if (m == 1 || m == 2) {
     s.METHOD = m == 1 ? 1 : 5;
@@ -51,7 +54,7 @@ void Driver::QDONLP() {
   int& b = base_answer_;
   if (m == 3) {
     s.PENALTY_FLAG = 1;
-    k.prompts.ask(11, {b}, [&] { return in(b, 1, 4); });
+    prompts.ask(11, {b}, [&] { return in(b, 1, 4); });
     if (b == 1) {
       s.BASE = 3;
       QDNETA(s.DIALOG_MODE, s.VM_METHOD);
@@ -72,9 +75,9 @@ void Driver::QDONLP() {
   QDPRIN(s.DIALOG_MODE, s.PRINT_MODE, m);
   // The general dialogue does not ask for Powell's mode: no extrapolation.
   if (b == 2) s.POWELL_MODE = 1;
-  if (s.GG_FLAG == 1 && s.STEP_MODE != 55) k.prompts.ask(12, {s.MG_SWITCH}, any);
+  if (s.GG_FLAG == 1 && s.STEP_MODE != 55) prompts.ask(12, {s.MG_SWITCH}, any);
   if (s.STEP_MODE != 55 && s.GG_FLAG != 1 && s.PENALTY_FLAG == 1)
-    k.prompts.ask(13, {s.PEN_COEF, s.PEN_STAGES}, any);
+    prompts.ask(13, {s.PEN_COEF, s.PEN_STAGES}, any);
 }
 
 // QDNLPB: the dialogue of the problem without constraints.  Answer order:
@@ -106,7 +109,7 @@ void Driver::QDNLPB() {
 
 // QDNLP0: the method of the problem without constraints (message 14).
 void Driver::QDNLP0(int&, int& METHOD, int& BASE, int& VM_METHOD, int& answer) {
-  k.prompts.ask(14, {answer}, [&] { return in(answer, 1, 6); });
+  prompts.ask(14, {answer}, [&] { return in(answer, 1, 6); });
   switch (answer) {
     case 1: METHOD = 1; break;
     case 2: METHOD = 5; break;
@@ -123,37 +126,37 @@ void Driver::QDNLP0(int&, int& METHOD, int& BASE, int& VM_METHOD, int& answer) {
 
 // QDNETA: the variable-metric method (message 16).
 void Driver::QDNETA(int&, int& VM_METHOD) {
-  k.prompts.ask(16, {VM_METHOD}, [&] { return in(VM_METHOD, 1, 6); });
+  prompts.ask(16, {VM_METHOD}, [&] { return in(VM_METHOD, 1, 6); });
 }
 
 // QDPRIN: the print mode (message 17); the full mode 3 only for the flexible
 // tolerance method (method answer 1 in both dialogues).
 void Driver::QDPRIN(int&, int& PRINT_MODE, int& method_answer) {
-  k.prompts.ask(17, {PRINT_MODE}, [&] {
+  prompts.ask(17, {PRINT_MODE}, [&] {
     return in(PRINT_MODE, 1, 2) || (PRINT_MODE == 3 && method_answer == 1);
   });
 }
 
 // QDMASH: the line-search mode (message 18).
 void Driver::QDMASH(int&, int& LINE_MODE) {
-  k.prompts.ask(18, {LINE_MODE}, [&] { return in(LINE_MODE, 1, 2); });
+  prompts.ask(18, {LINE_MODE}, [&] { return in(LINE_MODE, 1, 2); });
 }
 
 // QDICON: Powell's mode (message 20).
 void Driver::QDICON(int&, int& POWELL_MODE) {
-  k.prompts.ask(20, {POWELL_MODE}, [&] { return in(POWELL_MODE, 1, 2); });
+  prompts.ask(20, {POWELL_MODE}, [&] { return in(POWELL_MODE, 1, 2); });
 }
 
 // QDSEAR: how the start step is chosen (message 22), and the step itself
 // (message 27) when it is typed.
 void Driver::QDSEAR(int&, int& STEP_MODE, double& STEP0) {
   int a = 0;
-  k.prompts.ask(22, {a}, [&] { return in(a, 1, 4); });
+  prompts.ask(22, {a}, [&] { return in(a, 1, 4); });
   if (a == 1) STEP_MODE = 12345;
   if (a == 2) STEP_MODE = 55;
   if (a == 3) STEP_MODE = 88;
   if (a == 4) {
-    k.prompts.ask(27, {STEP0}, any);
+    prompts.ask(27, {STEP0}, any);
     STEP_MODE = 77;
   }
 }
@@ -163,10 +166,10 @@ void Driver::QDSEAR(int&, int& STEP_MODE, double& STEP0) {
 // differentiation.
 void Driver::QDCHIS(int&, int& DERIV_MODE, double& PRED) {
   if (DERIV_MODE != 2) {
-    if (s.DIALOG_MODE == 1) k.prompts.QVFORT(19);
+    if (s.DIALOG_MODE == 1) prompts.QVFORT(19);
     return;
   }
-  k.prompts.ask(19, {PRED}, any);
+  prompts.ask(19, {PRED}, any);
   if (s.OUT_UNIT != 2) t.write(s.OUT_UNIT, "(1X,'ПPEДEЛЬНОЕ ЗНАЧЕНИE (PRED) =  ',F10.3,/)", {PRED});
 }
 
@@ -174,7 +177,7 @@ void Driver::QDCHIS(int&, int& DERIV_MODE, double& PRED) {
 // when analytical derivatives exist for a problem without constraints).
 void Driver::QDPROI(int&, int& PROBLEM_TYPE, int& DERIV_AVAIL, int& DERIV_MODE) {
   int c = 1;
-  if (!(PROBLEM_TYPE == 1 || DERIV_AVAIL == 2)) k.prompts.ask(21, {c}, [&] { return in(c, 1, 2); });
+  if (!(PROBLEM_TYPE == 1 || DERIV_AVAIL == 2)) prompts.ask(21, {c}, [&] { return in(c, 1, 2); });
   DERIV_MODE = c == 1 ? 2 : 1;
   if (DERIV_MODE == 2) t.write(s.OUT_UNIT, "(1X,'ЧИCЛEHHOE ДИФФEPEHЦИPOBAHИE')");
   if (DERIV_MODE == 1) t.write(s.OUT_UNIT, "(1X,'AHAЛИTИЧECKOE ДИФФEPEHЦИPOBAHИE')");

@@ -1,7 +1,8 @@
 // The Fletcher-Reeves conjugate-gradient method (QIFLET).
 #include "penalty/penalty.h"
 #include "penalty/texts.h"
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "textio/text.h"
 
 namespace kvam {
 

@@ -2,17 +2,22 @@
 
 #include <vector>
 
+#include "common/shared_state.h"
+#include "criterion/criterion.h"
 #include "penalty/texts.h"
-#include "shell/kvam.h"
+#include "report/reports.h"
+#include "textio/text.h"
 
 namespace kvam {
 
-Penalty::Penalty(Kvam& kv) : k(kv), s(kv.s), t(kv.text) {}
+Penalty::Penalty(SharedState& st, Text& tx, Criterion& cr, Reports& rp)
+    : s(st), t(tx), criterion(cr), reports(rp) {}
+
+void Penalty::QUMR() { criterion.QUMR(); }
+void Penalty::QUN(const Point& X, double& F) { criterion.QUN(X, F); }
 
 void Penalty::echo(std::string_view layout, std::initializer_list<Item> items) {
-  t.write(s.OUT_UNIT, layout, items);
-  if (s.OUT_UNIT != 2) t.write(CONSOLE, layout, items);
-  if (s.OUT_UNIT == 2) t.write(4, layout, items);
+  reports.echo(layout, items);
 }
 
 void Penalty::iteration_line(int unit, int n, double f, const Point& x) {
@@ -22,9 +27,9 @@ void Penalty::iteration_line(int unit, int n, double f, const Point& x) {
 }
 
 void Penalty::iteration_line_echo(int n, double f, const Point& x) {
-  iteration_line(s.OUT_UNIT, n, f, x);
-  if (s.OUT_UNIT != 2) iteration_line(CONSOLE, n, f, x);
-  if (s.OUT_UNIT == 2) iteration_line(4, n, f, x);
+  std::vector<Item> items{Item(n), Item(s.NFCALL), Item(s.NDCALL), Item(f)};
+  for (int i = 1; i <= s.NX; ++i) items.emplace_back(x(i));
+  reports.echo(penalty_text::ITER_LINE, items);
 }
 
 }  // namespace kvam

@@ -1,9 +1,9 @@
-// The penalty-function method and the gradient minimizers: the criterion and
-// the violation measure, derivatives, line search, convergence test, the
-// base methods and the stage control of the penalty method.
+// The gradient minimizers of the penalty-function method: derivatives, line
+// search, convergence test and the base methods.  They measure points by the
+// criterion layer's QUN and QUMR; the run and stage control that drives them
+// belongs to the dialogue.
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -12,17 +12,14 @@
 
 namespace kvam {
 
-struct Kvam;
 struct SharedState;
 class Text;
+class Criterion;
+class Reports;
 
 class Penalty {
  public:
-  explicit Penalty(Kvam& k);
-
-  // ---- criterion and violation measure (penalty_function.cpp) -------------
-  void QUMR();                            // violation measure at XEVAL
-  void QUN(const Point& X, double& F);    // criterion at X (copied to XEVAL)
+  Penalty(SharedState& s, Text& t, Criterion& criterion, Reports& reports);
 
   // ---- numerical derivatives (derivatives.cpp) ---------------------------
   // QER: gradient G of the current criterion at XC by differences, FC being
@@ -56,12 +53,6 @@ class Penalty {
   void QIPRIC();                // Goldstein-Price
   void QIFLET();                // Fletcher-Reeves
 
-  // ---- run and stage control (stages.cpp) --------------------------------
-  // Runs a gradient base method, in penalty stages or once, from X0, with the
-  // stage lines and the report QPT1; the driver writes the final report QPT2
-  // after it.
-  void run_stages();
-
   // Cells of the variable-metric iteration, kept between its calls (Powell's
   // method keeps its cycle start in YVEC).
   Point GNEW;       // gradient at the new point
@@ -70,10 +61,6 @@ class Penalty {
   Point XSAVE;      // saved base point
   int NSTALL = 0;   // objective steps of the gradient method without progress
   int KEY = 0;      // result of QONVRG
-
-  // A criterion that replaces the problem in QUN (counted as an objective
-  // evaluation): lets the minimizers be checked on functions of known shape.
-  std::function<double(const Point&)> criterion_override;
 
   // ==== Powell's, Fletcher-Reeves' and Goldstein-Price's methods ==========
   // Helpers of these base methods (powell.cpp, goldstein_price.cpp).
@@ -90,6 +77,10 @@ class Penalty {
   void QYMINV(Matrix& A, const int& n, int& sing);
 
  private:
+  // The criterion layer's routines, under the names the minimizers call.
+  void QUMR();
+  void QUN(const Point& X, double& F);
+
   // The title (echoed), the penalty method's two heading lines (echoed) and
   // the legend of these three methods.
   void base_heading(std::string_view title);
@@ -97,16 +88,16 @@ class Penalty {
   void powell_line();
   // ==== end of Powell's, Fletcher-Reeves' and Goldstein-Price's methods ===
 
-  // A report record by the echo rule: to OUT_UNIT, and to the console when
-  // that is not the display, or to the log when it is.
+  // A report record by the report layer's echo rule.
   void echo(std::string_view layout, std::initializer_list<Item> items = {});
   // The iteration line with a count, a criterion value and a point.
   void iteration_line(int unit, int n, double f, const Point& x);
   void iteration_line_echo(int n, double f, const Point& x);
 
-  Kvam& k;
   SharedState& s;
   Text& t;
+  Criterion& criterion;
+  Reports& reports;
 };
 
 }  // namespace kvam

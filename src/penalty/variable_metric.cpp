@@ -4,7 +4,8 @@
 
 #include "penalty/penalty.h"
 #include "penalty/texts.h"
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "textio/text.h"
 
 namespace kvam {
 

@@ -6,8 +6,10 @@
 //   r3 1 RANDOM (jumps of continuous variables only).
 #include <cmath>
 
+#include "common/shared_state.h"
 #include "population/population.h"
-#include "shell/kvam.h"
+#include "problem/problem.h"
+#include "textio/text.h"
 
 namespace kvam {
 
@@ -25,7 +27,7 @@ bool Population::GEN_CHILD() {
   const PopulationSettings c = settings;
   for (int j = 1; j <= N; ++j) {
     // 1. Key poll.
-    const std::int16_t key = k.problem.QLSKEY();
+    const std::int16_t key = problem.QLSKEY();
     if (key == 9) {
       JUMP = JUMP / 10.0;
       t.write_free(CONSOLE, {JUMP});
@@ -45,8 +47,8 @@ bool Population::GEN_CHILD() {
     } else if (VAR_SCATTER(j) > ZERO_LIMIT) {
       A = VAR_SCATTER(j);
     } else {
-      const double q1 = QND(0, 1, 0, 0.0);
-      const double q2 = QND(0, 1, 0, 0.0);
+      const double q1 = t.QND(0, 1, 0, 0.0);
+      const double q2 = t.QND(0, 1, 0, 0.0);
       A = q1 * q2;
       if (c.INTERIM_FILES == 1)
         t.write_free(TARGET_UNIT, {j, "переменная в НУЛЕВОЙ области - ВЫПОЛНЯЕТСЯ ДОВОДКА"});
@@ -66,7 +68,7 @@ bool Population::GEN_CHILD() {
       ZERO_LIMIT = c.ZERO_EPS_NEAR;
     }
     if (c.STEP_SOURCE == 2)
-      U = QND(0, 1, 0, 0.0);
+      U = t.QND(0, 1, 0, 0.0);
     else if (c.STEP_SOURCE == 1)
       U = double(t.RANDOM());
     const double r2 = double(t.RANDOM());

@@ -1,4 +1,4 @@
-// The population search driver GENET_ALGOR and the generator QND.
+// The population search driver GENET_ALGOR.
 //
 // Shared cells read and written: XLO/XHI (the bounds; relative in the
 // relative mode), XREL, SCALE_ON/SCALE/SHIFT (the map QROBLH and QROBLK apply),
@@ -11,28 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "problem/problem.h"
+#include "textio/text.h"
 
 namespace kvam {
 
-Population::Population(Kvam& kv)
-    : a(std::make_unique<Arrays>()), k(kv), s(kv.s), t(kv.text) {}
+Population::Population(SharedState& st, Text& tx, Problem& pr)
+    : a(std::make_unique<Arrays>()), s(st), t(tx), problem(pr) {}
 
 Population::~Population() = default;
-
-double Population::QND(int A, int B, int INIT, double SEED) {
-  constexpr double P35 = 34359738368.0;   // 2^35
-  constexpr double P36 = 68719476736.0;   // 2^36
-  constexpr double P37 = 137438953472.0;  // 2^37
-  double& S = qnd_state_;
-  ++qnd_draws;
-  if (INIT != 0) S = SEED;
-  S = 5.0 * S;
-  if (S >= P37) S = S - P37;
-  if (S >= P36) S = S - P36;
-  if (S >= P35) S = S - P35;
-  return (double(B) - double(A)) * (S / P35) + double(A);
-}
 
 // ---- helpers -----------------------------------------------------------------
 
@@ -121,7 +109,7 @@ void Population::GENET_ALGOR(int& N_, int& M_, int&, int& minimize, double& clos
   // 3. Set-up.
   ACCEPTED = 0;
   GROUPS = 0;
-  QND(-1, 1, 1, 28395403264.0);  // seeds the generator; the value is not used
+  t.QND(-1, 1, 1, 28395403264.0);  // seeds the generator; the value is not used
   open_files();
   t.write_free(WARMUP_UNIT, {"СТАТИСТИЧЕСКИЙ АНАЛИЗ исходной популяции"});
   // 4.-7. Initial population, its ranking, shortfall and report.
@@ -243,10 +231,10 @@ void Population::warm_up() {
       else
         x_(j) = std::trunc((hi + 1.0 - lo) * r + lo);
     }
-    k.problem.QROBLH(x_, g_, N, M);
+    problem.QROBLH(x_, g_, N, M);
     if (!feasible(g_)) continue;
     double f;
-    k.problem.QROBLK(x_, f, N);
+    problem.QROBLK(x_, f, N);
     if (MINIMIZE == 0) f = -f;
     ++ACCEPTED;
     for (int j = 1; j <= N; ++j) a->POP(ACCEPTED, j) = x_(j);
@@ -360,10 +348,10 @@ bool Population::offspring() {
     for (int i = 1; i <= w; ++i) PARENT(i) = a->PARENTS(p, i);
     if (!GEN_CHILD()) return false;
     for (int i = 1; i <= N; ++i) x_(i) = CHILD(i);
-    k.problem.QROBLH(x_, g_, N, M);
+    problem.QROBLH(x_, g_, N, M);
     if (!feasible(g_)) continue;
     double f;
-    k.problem.QROBLK(x_, f, N);
+    problem.QROBLK(x_, f, N);
     if (MINIMIZE == 0) f = -f;
     CHILD(w) = f;
     // Whether some member equals the child in all N coordinates.  The

@@ -10,9 +10,9 @@
 
 namespace kvam {
 
-struct Kvam;
 struct SharedState;
 class Text;
+class Problem;
 
 // The fixed settings of the search.  The program always runs with these
 // defaults (the search has no dialogue); tests run it with others.  The
@@ -70,7 +70,7 @@ inline constexpr const char* BOUNDS_OTL_FILE = "Z_MIRT_KASL_otl";
 
 class Population {
  public:
-  explicit Population(Kvam& k);
+  Population(SharedState& s, Text& t, Problem& problem);
   ~Population();
 
   // GENET_ALGOR: runs the whole search with `settings`; N variables, M
@@ -79,12 +79,6 @@ class Population {
   // near-convergence mutation.  A missing or short bounds file ends the
   // program with the text layer's diagnostic.
   void GENET_ALGOR(int& N, int& M, int& unused, int& minimize, double& close_percent);
-
-  // QND: the multiplicative generator S := 5 S mod 2^35, scaled to [A, B).
-  // INIT != 0 seeds it with SEED first.  Its state is shared with the
-  // gradient-random search.
-  double QND(int A, int B, int INIT, double SEED);
-  long qnd_draws = 0;  // QND calls so far (a statistic for the benchmarks)
 
   // GEN_CHILD: builds CHILD(1..N) from PARENT and BEST, gene by gene.
   // Returns false when key 1 asked to stop (the child is unfinished).
@@ -137,10 +131,9 @@ class Population {
                     const char* coord_label);
   bool feasible(const Values& g) const;
 
-  Kvam& k;
   SharedState& s;
   Text& t;
-  double qnd_state_ = 0.0;  // S of QND
+  Problem& problem;
   Point x_;                 // candidate point
   Values g_;                // its constraint values
 };

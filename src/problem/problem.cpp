@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "textio/text.h"
 
 namespace kvam {
 
@@ -16,7 +17,7 @@ constexpr double E_STORED = 2.718282;
 constexpr double DIVERGENCE_BOUND = 1.0000000150474662e30;
 }  // namespace
 
-Problem::Problem(Kvam& kv) : k(kv), s(kv.s), t(kv.text) {}
+Problem::Problem(SharedState& st, Text& tx) : s(st), t(tx) {}
 
 void Problem::QROBLM(int K) {
   s.KEYCODE = QLSKEY();

@@ -9,13 +9,12 @@
 
 namespace kvam {
 
-struct Kvam;
 struct SharedState;
 class Text;
 
 class Problem {
  public:
-  explicit Problem(Kvam& k);
+  Problem(SharedState& s, Text& t);
 
   // QROBLM: evaluates at XEVAL: K = 3 the objective into CVAL(IOBJ), K = 2 the
   // inequalities into CVAL(NEQ+1..NEQ+NINEQ), any other K the equalities into
@@ -49,7 +48,6 @@ class Problem {
  private:
   double mapped(const Point& X, int i) const;
 
-  Kvam& k;
   SharedState& s;
   Text& t;
 };

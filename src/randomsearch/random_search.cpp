@@ -4,7 +4,10 @@
 #include <span>
 #include <vector>
 
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "problem/problem.h"
+#include "prompts/prompts.h"
+#include "textio/text.h"
 
 namespace kvam {
 
@@ -33,7 +36,8 @@ constexpr double TINY_SIDE = 9.99999983775159e-18;
 
 }  // namespace
 
-RandomSearch::RandomSearch(Kvam& kv) : k(kv), s(kv.s), t(kv.text) {}
+RandomSearch::RandomSearch(SharedState& st, Text& tx, Problem& pr, Prompts& pp)
+    : s(st), t(tx), problem(pr), prompts(pp) {}
 
 
 // QLUTCH: dialogue, step-control constants of the level, search loop.
@@ -97,7 +101,7 @@ void RandomSearch::set_level(int level) {
 // From question 41 on every question is asked on the console, also in batch
 // mode; wrong answers get the input-error notice and the question again.
 void RandomSearch::QBNIKO(int N, int M, Point& X) {
-  Prompts& p = k.prompts;
+  Prompts& p = prompts;
   GDIR.fill(0.0);
   const std::string_view heading = "(/,/,/,/,20X,'*****  ГPAДИEHTHO-CЛУЧAЙHЫЙ ПOИCK  *****',/)";
   t.write(s.OUT_UNIT, heading);
@@ -147,7 +151,7 @@ void RandomSearch::QBNIKO(int N, int M, Point& X) {
     const Point* corners[] = {&XU, &XL, &X};
     for (const Point* c : corners) {
       for (int i = 1; i <= N; ++i) s.XEVAL(i) = (*c)(i);
-      k.problem.QROBLM(2);
+      problem.QROBLM(2);
       for (int kk = 1; kk <= M; ++kk) CNORM(kk) = CNORM(kk) + std::fabs(s.CVAL(s.NEQ + kk));
     }
     for (int kk = 1; kk <= M; ++kk) CNORM(kk) = CNORM(kk) / 3.0 / 10.0;
@@ -176,7 +180,7 @@ void RandomSearch::QB70(int N, int M, Point& X) {
   NEVAL = 0;
   NTRIAL = 0;
   NSUCC = 0;
-  k.population.QND(-1, 1, 1, QND_SEED);
+  t.QND(-1, 1, 1, QND_SEED);
   RWEIGHT = 1.0;
   GWEIGHT = 0.0;
   DELTAF = 0.0;
@@ -347,7 +351,7 @@ bool RandomSearch::GEN_TRIAL(Point& x) {
 
 double RandomSearch::QRM(int, int, int n) {
   double sum = 0.0;
-  for (int j = 1; j <= n; ++j) sum = sum + k.population.QND(-1, 1, 0, 0.0);
+  for (int j = 1; j <= n; ++j) sum = sum + t.QND(-1, 1, 0, 0.0);
   return 0.5 * sum;
 }
 
@@ -359,7 +363,7 @@ void RandomSearch::QNIKOL(const Point& x, Values& V, int& INFEAS, int, double& F
   INFEAS = 0;
   for (int i = 1; i <= N; ++i) s.XEVAL(i) = x(i);
   if (s.NINEQ != 0) {
-    k.problem.QROBLM(2);
+    problem.QROBLM(2);
     for (int kk = 1; kk <= M; ++kk) {
       V(kk) = s.CVAL(s.IQ_FIRST + kk - 1);
       if (V(kk) < 0.0) {
@@ -369,7 +373,7 @@ void RandomSearch::QNIKOL(const Point& x, Values& V, int& INFEAS, int, double& F
     }
     if (INFEAS == 1) return;
   }
-  k.problem.QROBLM(3);
+  problem.QROBLM(3);
   F = s.CVAL(s.IOBJ);
 }
 
@@ -380,13 +384,13 @@ void RandomSearch::QNIKOL(const Point& x, Values& V, int& INFEAS, int, double& F
 void RandomSearch::QM(int isucc, int MODE, double& STEP) {
   constexpr double ACC_GAIN = 2.0;
   if (MODE == 2) {
-    double v = k.population.QND(0, 1, 0, 0.0);
+    double v = t.QND(0, 1, 0, 0.0);
     if (isucc == 0 && v < P_FAIL)
       STEP = STEP / C_DEC;
     else if (isucc == 1 && v < P_SUCC)
       STEP = STEP * C_INC;
   } else if (MODE == 3 || MODE == 4) {
-    double w = MODE == 3 ? 1.0 : k.population.QND(0, 1, 0, 0.0);
+    double w = MODE == 3 ? 1.0 : t.QND(0, 1, 0, 0.0);
     if (isucc == 1) {
       ACC = ACC + D_ADD;
       if (w * ACC_GAIN < ACC) STEP = STEP * C_INC;

@@ -18,13 +18,14 @@
 
 namespace kvam {
 
-struct Kvam;
 struct SharedState;
 class Text;
+class Problem;
+class Prompts;
 
 class RandomSearch {
  public:
-  explicit RandomSearch(Kvam& k);
+  RandomSearch(SharedState& s, Text& t, Problem& problem, Prompts& prompts);
 
   // QLUTCH: one run of the search from X (N variables, M functional
   // constraints; M = 0 is taken as 1 and written back).  Results: X (the base
@@ -140,9 +141,10 @@ class RandomSearch {
   bool draw_component(int i, int n, Point& x);
   double component_draw(int n);
 
-  Kvam& k;
   SharedState& s;
   Text& t;
+  Problem& problem;
+  Prompts& prompts;
 };
 
 }  // namespace kvam

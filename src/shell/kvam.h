@@ -1,14 +1,24 @@
 // The wiring object: owns the shared cells, the text layer and every
-// subsystem, and lets each subsystem reach the others' routines.
+// subsystem, and hands each subsystem the few parts it calls.  Only the main
+// program, the tests and the benchmarks build it; no subsystem includes it.
+//
+// The layers, lowest first; each calls only those below it (and the
+// methods none of each other):
+//   common, textio, problem, prompts, criterion, report,
+//   methods (penalty, tolerance, randomsearch, population), dialogue, shell.
 #pragma once
 
 #include "common/shared_state.h"
+#include "criterion/criterion.h"
+#include "dialogue/dispatch.h"
 #include "dialogue/driver.h"
-#include "dialogue/prompts.h"
+#include "dialogue/stages.h"
 #include "penalty/penalty.h"
 #include "population/population.h"
 #include "problem/problem.h"
+#include "prompts/prompts.h"
 #include "randomsearch/random_search.h"
+#include "report/reports.h"
 #include "shell/shell.h"
 #include "textio/text.h"
 #include "tolerance/tolerance.h"
@@ -17,21 +27,43 @@ namespace kvam {
 
 struct Kvam {
   explicit Kvam(Console& console)
-      : text(console), problem(*this), prompts(*this), shell(*this), driver(*this),
-        penalty(*this), tolerance(*this), random_search(*this), population(*this) {}
+      : text(console),
+        problem(s, text),
+        prompts(s, text),
+        criterion(s, text, problem),
+        reports(s, text, problem, criterion),
+        penalty(s, text, criterion, reports),
+        tolerance(s, text, problem, prompts, criterion, reports),
+        random_search(s, text, problem, prompts),
+        population(s, text, problem),
+        dispatch(s, text, penalty, tolerance, random_search),
+        stages(s, problem, criterion, reports, penalty, dispatch),
+        driver(s, text, problem, prompts, criterion, reports, tolerance, dispatch, stages),
+        shell(s, text, prompts, driver, population) {}
   Kvam(const Kvam&) = delete;
   Kvam& operator=(const Kvam&) = delete;
 
   SharedState s;
   Text text;
+  // problem
   Problem problem;
+  // prompts
   Prompts prompts;
-  Shell shell;
-  Driver driver;
+  // criterion
+  Criterion criterion;
+  // report
+  Reports reports;
+  // methods
   Penalty penalty;
   Tolerance tolerance;
   RandomSearch random_search;
   Population population;
+  // dialogue
+  Dispatch dispatch;
+  Stages stages;
+  Driver driver;
+  // shell
+  Shell shell;
 };
 
 }  // namespace kvam

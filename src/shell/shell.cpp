@@ -1,11 +1,16 @@
 #include "shell/shell.h"
 
 #include "common/exit.h"
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "dialogue/driver.h"
+#include "population/population.h"
+#include "prompts/prompts.h"
+#include "textio/text.h"
 
 namespace kvam {
 
-Shell::Shell(Kvam& kv) : k(kv), s(kv.s), t(kv.text) {}
+Shell::Shell(SharedState& st, Text& tx, Prompts& pp, Driver& dr, Population& po)
+    : s(st), t(tx), prompts(pp), driver(dr), population(po) {}
 
 void Shell::QODBBD() {
   for (int i = 1; i <= MAXVAR; ++i) {
@@ -30,14 +35,14 @@ void Shell::QEGIN() {
     t.write_free(CONSOLE);
     if (t.read_free(CONSOLE, {s.MODE_ANS}) != 0) continue;
     if (s.MODE_ANS != 1 && s.MODE_ANS != 2) {
-      k.prompts.QDOSHI(s.ERR_QEGIN);
+      prompts.QDOSHI(s.ERR_QEGIN);
       continue;
     }
     QVFORT_G(2);
     t.write_free(CONSOLE);
     if (t.read_free(CONSOLE, {s.EVAL_JOINT}) != 0) continue;
     if (s.EVAL_JOINT != 1 && s.EVAL_JOINT != 2) {
-      k.prompts.QDOSHI(s.ERR_QEGIN);
+      prompts.QDOSHI(s.ERR_QEGIN);
       continue;
     }
     break;
@@ -47,12 +52,12 @@ void Shell::QEGIN() {
     GEN_BEGIN_MIRT_KAS();
   }
   s.RUN_MODE = 777;
-  k.driver.QPTIM();
+  driver.QPTIM();
   throw ProgramExit{EXIT_FINISHED};  // the driver ends the program itself
 }
 
 void Shell::GEN_BEGIN_MIRT_KAS() {
-  k.population.GENET_ALGOR(GEN_NVAR, GEN_NCON, GEN_UNUSED, MINIMIZE, CLOSE_PERCENT);
+  population.GENET_ALGOR(GEN_NVAR, GEN_NCON, GEN_UNUSED, MINIMIZE, CLOSE_PERCENT);
   throw ProgramExit{EXIT_FINISHED};
 }
 

@@ -4,13 +4,15 @@
 
 namespace kvam {
 
-struct Kvam;
 struct SharedState;
 class Text;
+class Prompts;
+class Driver;
+class Population;
 
 class Shell {
  public:
-  explicit Shell(Kvam& k);
+  Shell(SharedState& s, Text& t, Prompts& prompts, Driver& driver, Population& population);
 
   // QEGIN: the main program; never returns (ends with ProgramExit).
   [[noreturn]] void QEGIN();
@@ -29,9 +31,11 @@ class Shell {
   double CLOSE_PERCENT = 1.0;
 
  private:
-  Kvam& k;
   SharedState& s;
   Text& t;
+  Prompts& prompts;
+  Driver& driver;
+  Population& population;
 };
 
 }  // namespace kvam

@@ -103,6 +103,13 @@ class Text {
   }
   std::int32_t random_state = 1;
 
+  // QND: the multiplicative generator S := 5 S mod 2^35, scaled to [A, B).
+  // INIT != 0 seeds it with SEED first.  The population search and the
+  // gradient-random search draw from the one state.
+  double QND(int A, int B, int INIT, double SEED);
+  double qnd_state = 0.0;  // S of QND
+  long qnd_draws = 0;      // QND calls so far (a statistic for the benchmarks)
+
   bool key_waiting() { return console_.key_waiting(); }
   // Writes out the pending text of an open line, then returns the next key.
   int read_key();

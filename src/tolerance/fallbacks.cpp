@@ -5,7 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "criterion/criterion.h"
+#include "problem/problem.h"
+#include "textio/text.h"
+#include "tolerance/tolerance.h"
 #include "tolerance/decimal_scale.h"
 
 namespace kvam {
@@ -36,7 +40,7 @@ bool Tolerance::coordinate_search() {
   // 1. The base point.
   s.KQ = B;
   s.STEP = 20 * s.PHI;
-  k.penalty.QUMR();
+  criterion.QUMR();
   s.RVIOL(s.KF) = std::sqrt(T(B));
   for (int i = 1; i <= N; ++i) X(B, i) = s.XEVAL(i);
   const double st = s.STEP;
@@ -149,22 +153,22 @@ bool Tolerance::interpolation(int IL) {
   const int N = s.NVAR;
   if (s.PRINT_MODE == 3)
     t.write(s.OUT_UNIT, "(1X,'ИHTEPПOЛЯЦИЯ MEЖДУ BHУTPEHHИMИ И BHEШHИMИ TOЧKAMИ ДЛЯ',/,' OГPAHИЧEHИЙ TOЛЬKO TИПA HEPABEHCTB ')");
-  k.problem.QROBLM(3);
+  problem.QROBLM(3);
   const double f0 = s.CVAL(s.IOBJ);
 
   Values gA, gB;
   Point D;
   for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.POLY(s.KF, i);
-  k.problem.QROBLM(2);
+  problem.QROBLM(2);
   for (int j = s.IQ_FIRST; j <= s.IQ_LAST; ++j) gA(j) = s.CVAL(j);
   for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.XSIMP(IL, i);
-  k.problem.QROBLM(2);
+  problem.QROBLM(2);
   for (int j = s.IQ_FIRST; j <= s.IQ_LAST; ++j) gB(j) = s.CVAL(j);
   for (int i = 1; i <= N; ++i) {
     D(i) = s.XSIMP(IL, i) - s.POLY(s.KF, i);
     s.XEVAL(i) = s.POLY(s.KF, i) + 0.5 * D(i);
   }
-  k.problem.QROBLM(2);
+  problem.QROBLM(2);
 
   double SA = 0.0, SC = 0.0, SB = 0.0;
   for (int j = s.IQ_FIRST; j <= s.IQ_LAST; ++j) {
@@ -189,15 +193,15 @@ bool Tolerance::interpolation(int IL) {
 
   for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.POLY(s.KF, i) + tau * D(i);
   s.KQ = s.KF;
-  k.penalty.QUMR();
+  criterion.QUMR();
   s.RVIOL(s.KF) = std::sqrt(s.SVIOL);
   for (int step = 1; step <= BACK_OFF_STEPS && s.RVIOL(s.KF) >= s.PHI; ++step) {
     for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.XEVAL(i) - FIVE_PERCENT * D(i);
-    k.penalty.QUMR();
+    criterion.QUMR();
     s.RVIOL(s.KF) = std::sqrt(s.SVIOL);
   }
 
-  k.problem.QROBLM(3);
+  problem.QROBLM(3);
   if (f0 > s.CVAL(s.IOBJ)) return true;
   s.RVIOL(s.KF) = 0.0;
   return false;

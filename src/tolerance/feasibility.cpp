@@ -7,7 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "criterion/criterion.h"
+#include "textio/text.h"
+#include "tolerance/tolerance.h"
 
 namespace kvam {
 
@@ -19,7 +22,7 @@ constexpr double GIVE_UP = 1.000000023742228e-32;   // 1e-32 in single precision
 // T(slot): the violation sum of the point now in XEVAL, filed as TV(slot).
 void Tolerance::evaluate_T(int slot) {
   s.KQ = slot;
-  k.penalty.QUMR();
+  criterion.QUMR();
 }
 
 // In: XEVAL (the point), KF (the slot of POLY for the result), PHI, STEP
@@ -62,7 +65,7 @@ void Tolerance::QEASBL() {
   for (bool restart = true;;) {
     // 2. (Re)start.
     if (restart) {
-      QTART();
+      criterion.QTART();
       for (int kk = 1; kk <= N + 1; ++kk) {
         to_xeval(kk);
         evaluate_T(kk);

@@ -3,11 +3,16 @@
 // objective values alone, while the tolerance criterion PHI, which only
 // decreases, decides which points count as nearly feasible: a point whose
 // violation measure is not below PHI is first moved inside by FEASBL.
-// QTART: the regular simplex around a point.
 #include <cmath>
 #include <vector>
 
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "criterion/criterion.h"
+#include "problem/problem.h"
+#include "prompts/prompts.h"
+#include "report/reports.h"
+#include "textio/text.h"
+#include "tolerance/tolerance.h"
 #include "tolerance/decimal_scale.h"
 
 namespace kvam {
@@ -24,24 +29,9 @@ constexpr const char* STAR_LINE = "(/,20X,' * * * * * * * * * * * * * * * * * * 
 constexpr const char* COUNT_LINE = "(/,5X,'KOЛИЧECTBO PACЧETOB =',I5,'     KPИTEPИЙ ДOПУCKA =',E25.15)";
 }  // namespace
 
-Tolerance::Tolerance(Kvam& kv) : k(kv), s(kv.s), t(kv.text) {}
-
-// QTART: XSIMP(1..N+1) = XEVAL + the offsets of a regular simplex of edge
-// STEP in dimension DIMF.  Evaluates nothing.
-void Tolerance::QTART() {
-  const int N = s.NVAR;
-  double n = s.DIMF;
-  double q = s.STEP / (n * SQRT2);
-  double d1 = (std::sqrt(n + 1) + n - 1) * q;
-  double d2 = (std::sqrt(n + 1) - 1) * q;
-  for (int i = 1; i <= N; ++i) offset_(1, i) = 0.0;
-  for (int kk = 2; kk <= N + 1; ++kk) {
-    for (int i = 1; i <= N; ++i) offset_(kk, i) = d2;
-    offset_(kk, kk - 1) = d1;
-  }
-  for (int kk = 1; kk <= N + 1; ++kk)
-    for (int i = 1; i <= N; ++i) s.XSIMP(kk, i) = s.XEVAL(i) + offset_(kk, i);
-}
+Tolerance::Tolerance(SharedState& st, Text& tx, Problem& pr, Prompts& pp, Criterion& cr,
+                     Reports& rp)
+    : s(st), t(tx), problem(pr), prompts(pp), criterion(cr), reports(rp) {}
 
 // The coincidence test of the polyhedron (and of FEASBL's simplex): for every
 // coordinate the spread of the vertices about the centroid, scaled to the
@@ -67,14 +57,14 @@ bool Tolerance::coincident(int centroid, int vertices, const PointTable& p) cons
 bool Tolerance::evaluate(int slot) {
   for (int i = 1; i <= s.NVAR; ++i) s.XEVAL(i) = s.POLY(slot, i);
   s.KQ = slot;
-  k.penalty.QUMR();
+  criterion.QUMR();
   s.RVIOL(slot) = std::sqrt(s.SVIOL);
   if (s.RVIOL(slot) >= s.PHI) {
     s.KF = slot;
     QEASBL();
     if (s.PHIMIN < STOP_LIMIT) return false;
   }
-  k.problem.QROBLM(3);
+  problem.QROBLM(3);
   s.FPOLY(slot) = s.CVAL(s.IOBJ);
   return true;
 }
@@ -90,7 +80,7 @@ void Tolerance::take(int to, int from) {
 void Tolerance::final_report(bool finished) {
   t.write(s.OUT_UNIT, "(/,'OБЩEE KOЛИЧECTBO PACЧETOB =',I5,'  KPИTEPИЙ ДOПУCKA =',E25.15)",
           {s.NITER, s.PHI});
-  k.driver.QRITEX();
+  reports.QRITEX();
   if (!low_set_) {
     // Stopped before the first ranking of the vertices: the final report
     // names the start vertex r + 1, which then holds the point reached
@@ -113,8 +103,8 @@ void Tolerance::QID() {
   low_set_ = false;
 
   // 1. Title and print step.
-  k.driver.echo("(/,/,27X,'METOД CKOЛЬЗЯЩEГO ДOПУCKA',/)");
-  if (s.PRINT_MODE != 2) k.prompts.ask(28, {print_step_}, [] { return true; });
+  reports.echo("(/,/,27X,'METOД CKOЛЬЗЯЩEГO ДOПУCKA',/)");
+  if (s.PRINT_MODE != 2) prompts.ask(28, {print_step_}, [] { return true; });
 
   // 2. Coefficients and the parameter block.
   alpha_ = 1.0;
@@ -142,12 +132,12 @@ void Tolerance::QID() {
   s.PHI = 2 * (m + 1) * s.STEP;
   s.PHIMIN = s.PHI;
   s.KQ = V;
-  k.penalty.QUMR();
+  criterion.QUMR();
   s.RVIOL(V) = std::sqrt(s.SVIOL);
   t.write(s.OUT_UNIT, "(/,1X,'KPИTEPИЙ HAЧAЛЬHOГO ДOПУCKA    ',E25.15,/,1X,'CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ     ',E25.15)",
           {s.PHI, s.RVIOL(V)});
   if (s.RVIOL(V) >= s.PHI) {
-    k.driver.QRITE1();
+    reports.QRITE1();
     t.write(s.OUT_UNIT, "(/,' HAЧAЛЬHЫЙ BEKTOP X HE УДOBЛETBOPЯET KPИTEPИЮ ДOПУCKA ')");
     s.KF = V;
     s.STEP = FIVE_PERCENT * s.PHI;
@@ -163,7 +153,7 @@ void Tolerance::QID() {
   // 5. The set-up report.
   t.write(s.OUT_UNIT, STAR_LINE);
   t.write(s.OUT_UNIT, COUNT_LINE, {s.NITER, s.PHI});
-  k.driver.QRITEX();
+  reports.QRITEX();
 
   // 6. The polyhedron, centred on XEVAL with the size and dimension that
   // STEP and DIMF hold now (FEASBL leaves DIMF = N and may change STEP).
@@ -176,7 +166,7 @@ void Tolerance::QID() {
     for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.XEVAL(i) - c;
   }
   s.STEP = s.SIZE;
-  QTART();
+  criterion.QTART();
   for (int kk = 1; kk <= V; ++kk)
     for (int i = 1; i <= N; ++i) s.POLY(kk, i) = s.XSIMP(kk, i);
   for (int kk = 1; kk <= V; ++kk)
@@ -210,13 +200,13 @@ void Tolerance::QID() {
         if (s.FPOLY(kk) <= s.FPOLY(low_)) low_ = kk;
       for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.POLY(low_, i);
       s.KQ = low_;
-      k.penalty.QUMR();
+      criterion.QUMR();
       s.RVIOL(low_) = std::sqrt(s.SVIOL);
       if (s.RVIOL(low_) < s.PHI) break;
       s.KF = low_;
       QEASBL();
       if (s.PHIMIN < STOP_LIMIT) return final_report(false);
-      k.problem.QROBLM(3);
+      problem.QROBLM(3);
       s.FPOLY(low_) = s.CVAL(s.IOBJ);
     }
     s.LOWX = low_;
@@ -249,7 +239,7 @@ void Tolerance::QID() {
         t.write(s.OUT_UNIT, COUNT_LINE, {s.NITER, phi_old_});
       }
       s.CVAL(s.IOBJ) = s.FPOLY(L);
-      if (s.PRINT_MODE == 1 || s.PRINT_MODE == 3) k.driver.QRITE2();
+      if (s.PRINT_MODE == 1 || s.PRINT_MODE == 3) reports.QRITE2();
     }
 
     // 7.8 Convergence.

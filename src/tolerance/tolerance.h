@@ -1,22 +1,25 @@
-// The flexible tolerance method (QID), the regular start simplex (QTART) and
-// the feasibility search FEASBL (QEASBL) with its two fallbacks, the
-// coordinate golden-section search and the inequality interpolation.
+// The flexible tolerance method (QID) and the feasibility search FEASBL
+// (QEASBL) with its two fallbacks, the coordinate golden-section search and
+// the inequality interpolation.
 #pragma once
 
 #include "common/array.h"
 
 namespace kvam {
 
-struct Kvam;
 struct SharedState;
 class Text;
+class Problem;
+class Prompts;
+class Criterion;
+class Reports;
 
 class Tolerance {
  public:
-  explicit Tolerance(Kvam& k);
+  Tolerance(SharedState& s, Text& t, Problem& problem, Prompts& prompts, Criterion& criterion,
+            Reports& reports);
 
   void QID();     // one run of the flexible tolerance method
-  void QTART();   // regular simplex of NVAR + 1 vertices around XEVAL into XSIMP
   void QEASBL();  // moves XEVAL inside the tolerance PHI; result in POLY(KF)
 
   int print_step() const { return print_step_; }
@@ -35,9 +38,12 @@ class Tolerance {
   // QEASBL
   void evaluate_T(int slot);        // T(slot) of the point in XEVAL into TV(slot)
 
-  Kvam& k;
   SharedState& s;
   Text& t;
+  Problem& problem;
+  Prompts& prompts;
+  Criterion& criterion;
+  Reports& reports;
 
   // QID's cells, kept between calls.
   double alpha_ = 1.0, beta_ = 0.5, gamma_ = 2.0;
@@ -53,9 +59,6 @@ class Tolerance {
   int iter_ = 0, restarts_ = 0;
   int ih_ = 0, is_ = 0, il_ = 0;
   double th_ = 0.0, ts_ = 0.0, tl_ = 0.0;
-
-  // QTART's offsets.
-  PointTable offset_;
 };
 
 }  // namespace kvam

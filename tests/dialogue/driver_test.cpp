@@ -341,7 +341,7 @@ TEST(Dispatch, StopFlagSetDoesNothing) {
   s.STOP_FLAG = 1;
   s.METHOD = 1;
   ASSERT_EQ(ses.run([&] {
-              ses.k->driver.QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE,
+              ses.k->dispatch.QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE,
                                    s.VM_METHOD);
             }),
             -1);
@@ -370,7 +370,7 @@ TEST(Reports, CoordinateBlocksOfSevenVariables) {
   s.NFCALL = 40;
   s.NDCALL = 5;
   s.BASE = 3;
-  ses.k->driver.QPT1();
+  ses.k->reports.QPT1();
   std::string e = cp866("\r\n\r\n ЧИСЛО ИТЕРАЦИЙ                 -     3\r\n"
                         " ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -    40\r\n"
                         " ЧИСЛО ВЫЧИСЛЕННЫХ ПРОИЗВОДНЫХ  -     5\r\n"
@@ -383,7 +383,7 @@ TEST(Reports, CoordinateBlocksOfSevenVariables) {
   ses.con.transcript.clear();
   s.BASE = 2;
   s.NITER = 0;
-  ses.k->driver.QPT1();
+  ses.k->reports.QPT1();
   std::string p = cp866("\r\n\r\n ЧИСЛО ИТЕРАЦИЙ                 -     1\r\n"
                         " ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -    40\r\n"
                         " ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -   0.200000000000000D+01\r\n"
@@ -415,7 +415,7 @@ TEST(Reports, FinalPointAndStopNotice) {
   s.CVAL(1) = 0.25;
   s.IOBJ = 1;
   int pm = 1;
-  ses.k->driver.QPT2(pm);
+  ses.k->reports.QPT2(pm);
   EXPECT_EQ(s.X0(1), 7.0);
   EXPECT_EQ(s.STOP_FLAG, 1);
   std::string e = cp866("\r\n ЧИCTOE ЗHAЧEHИE КРИТЕРИЯ KAЧЕСТВА B  М Ш Ф  РАВНО    0.25000E+00\r\n"
@@ -425,7 +425,7 @@ TEST(Reports, FinalPointAndStopNotice) {
   s.PENALTY_FLAG = 0;
   s.BASE = 2;
   s.X0(1) = 1.0;
-  ses.k->driver.QPT2(pm);
+  ses.k->reports.QPT2(pm);
   EXPECT_EQ(s.X0(1), 1.0);
   t.close(3);
   EXPECT_EQ(dir.read("report").substr(0, e.size()), e);

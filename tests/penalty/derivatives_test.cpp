@@ -114,9 +114,9 @@ struct GeneralizedGradient : MinimizerFixture {
     s.XC = pt(x1, x2);
     s.X0 = s.XC;
     s.PHASE = 1;
-    pen.QUN(s.XC, s.FC);
+    ses.k->criterion.QUN(s.XC, s.FC);
     s.PHASE = 2;
-    pen.QUN(s.XC, s.F2C);
+    ses.k->criterion.QUN(s.XC, s.F2C);
   }
   static double norm(const Point& g) { return std::sqrt(g(1) * g(1) + g(2) * g(2)); }
 };

@@ -39,7 +39,7 @@ struct MinimizerFixture : ::testing::Test {
   }
   // Replaces the problem by f; every point asked for is kept in `seen`.
   void criterion(std::function<double(const Point&)> f) {
-    pen.criterion_override = [this, f](const Point& x) {
+    ses.k->criterion.criterion_override = [this, f](const Point& x) {
       seen.push_back(x);
       return f(x);
     };

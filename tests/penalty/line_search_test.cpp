@@ -178,7 +178,7 @@ TEST_F(ObjectiveStep, RisingViolationEndsTheStepBeforeItLeavesTheBox) {
 TEST_F(ObjectiveStep, ViolationGrowingAfterThreeDivisionsMakesTheDirectionUnpromising) {
   s.X0 = pt(31.0, 0.0);  // one outside
   s.XEVAL = s.X0;
-  pen.QUMR();
+  ses.k->criterion.QUMR();
   s.F2C = std::sqrt(s.SVIOL);
   criterion([](const Point& x) { return -x(1); });
   s.FC = -31.0;

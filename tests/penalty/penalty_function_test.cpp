@@ -49,7 +49,7 @@ struct PenaltyFunction : ::testing::Test {
     x(1) = x1;
     x(2) = x2;
     double F = -777.0;
-    pen.QUN(x, F);
+    ses.k->criterion.QUN(x, F);
     return F;
   }
 };
@@ -95,12 +95,12 @@ TEST_F(PenaltyFunction, ParetoWeightsAndTheEveryInequalityMode) {
   s.PENALTY_FLAG = 321;
   s.XEVAL(1) = 28.0;
   s.XEVAL(2) = -1.0;
-  pen.QUMR();
+  ses.k->criterion.QUMR();
   EXPECT_EQ(s.SVIOL, 4.0 * 1 + 58.0 * 58.0 * 2 + 31.0 * 31.0 * 3 + 29.0 * 29.0 * 4);
   EXPECT_EQ(s.PARETO(2), 2.0);
   // The same point adds nothing as an ordinary penalty.
   s.PENALTY_FLAG = 1;
-  pen.QUMR();
+  ses.k->criterion.QUMR();
   EXPECT_EQ(s.SVIOL, 0.0);
 }
 
@@ -109,12 +109,12 @@ TEST_F(PenaltyFunction, EqualitiesCountWithTheirValueExceptInTheRandomSearch) {
   s.GE(1) = -3.0;  // the built-in equality routine leaves its values alone
   s.XEVAL(1) = 1.0;
   s.XEVAL(2) = 1.0;
-  pen.QUMR();
+  ses.k->criterion.QUMR();
   EXPECT_EQ(s.SVIOL, 9.0);
   EXPECT_EQ(s.NEQCALL, 1);
   s.METHOD = 5;
   s.CVAL(1) = 0.0;
-  pen.QUMR();
+  ses.k->criterion.QUMR();
   EXPECT_EQ(s.SVIOL, 0.0);
   EXPECT_EQ(s.NEQCALL, 1);
   EXPECT_EQ(s.CVAL(1), 0.0);
@@ -126,7 +126,7 @@ TEST_F(PenaltyFunction, HugeViolationIsPushedFartherOutAndSwitchesToScaledSearch
   s.LINE_MODE = 2;
   s.XEVAL(1) = 1.0e20;
   s.XEVAL(2) = 0.0;
-  pen.QUMR();
+  ses.k->criterion.QUMR();
   const double L = -10000000272564224.0;
   EXPECT_EQ(s.CVAL(1), L - std::pow(10.0, std::log(1.0e20) - 16.0));
   EXPECT_NEAR(s.CVAL(1), -1.1e30, 0.05e30);
@@ -139,7 +139,7 @@ TEST_F(PenaltyFunction, HugeViolationIsPushedFartherOutAndSwitchesToScaledSearch
   EXPECT_EQ(dir.read("report"), cp866(bang + "\r\n РАСХОДЯЩИЙСЯ ПРОЦЕСС, делается попытка изенить ситуацию\r\n c использованием масштабируемого поиска\r\n" + bang + "\r\n"));
   // Once switched, a huge sum says nothing more.
   ses.con.transcript.clear();
-  pen.QUMR();
+  ses.k->criterion.QUMR();
   EXPECT_EQ(s.LINE_MODE, 1);
   EXPECT_EQ(ses.con.transcript, "");
 }
@@ -149,7 +149,7 @@ TEST_F(PenaltyFunction, DivergenceGuardBelongsToThePenaltyMethodOnly) {
     s.PENALTY_FLAG = flag;
     s.LINE_MODE = 2;
     s.XEVAL(1) = 1.0e20;
-    pen.QUMR();
+    ses.k->criterion.QUMR();
     EXPECT_EQ(s.LINE_MODE, 2) << flag;
   }
   EXPECT_EQ(ses.con.transcript, "");

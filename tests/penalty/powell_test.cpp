@@ -149,12 +149,12 @@ TEST_F(Powell, ExtrapolationSearchesFromTheShiftedPointsOwnValue) {
   // The built-in objective, from start choice 4 with the shifted XC of the
   // run control.
   for (Point x0 : {pt(1.0, 1.0), pt(0.5, 0.5)}) {
-    pen.criterion_override = nullptr;
+    ses.k->criterion.criterion_override = nullptr;
     s.NFCALL = 0;
     s.X0 = x0;
-    pen.QUN(s.X0, s.F0);
+    ses.k->criterion.QUN(s.X0, s.F0);
     s.XC = pt(x0(1) + 0.2, x0(2) + 0.2);
-    pen.QUN(s.XC, s.FC);
+    ses.k->criterion.QUN(s.XC, s.FC);
     mode = 2;
     run();
     EXPECT_EQ(s.MQUIT, 0);
@@ -284,7 +284,6 @@ TEST(PowellStages, CoefficientIsBalancedAgainAtEveryStage) {
     test::TempDir dir;
     Session ses;
     SharedState& s = ses.k->s;
-    Penalty& pen = ses.k->penalty;
     s.RUN_MODE = 777;
     s.EVAL_JOINT = 2;
     s.NVAR = s.NX = 2;
@@ -309,10 +308,10 @@ TEST(PowellStages, CoefficientIsBalancedAgainAtEveryStage) {
     s.PRED = 10000.0;
     s.PHI = s.PHIMIN = 2.0;
     s.X0(1) = s.X0(2) = 0.5;
-    pen.criterion_override = [](const Point& x) {
+    ses.k->criterion.criterion_override = [](const Point& x) {
       return (x(1) - 50.0) * (x(1) - 50.0) + (x(2) - 50.0) * (x(2) - 50.0);
     };
-    ASSERT_EQ(ses.run([&] { pen.run_stages(); }), -1);
+    ASSERT_EQ(ses.run([&] { ses.k->stages.run_stages(); }), -1);
     SCOPED_TRACE(base);
     std::size_t balances = 0;
     const std::string& tr = ses.con.transcript;

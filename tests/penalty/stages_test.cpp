@@ -145,7 +145,7 @@ TEST_F(Runs, CoefficientStartsBalancedAndGrowsFourfoldPerStage) {
     // A criterion whose minimum (40, 0) lies outside the box: the same
     // function in both balance phases gives r = 1 before growth.
     std::vector<double> coefficients;
-    ses.k->penalty.criterion_override = [&](const Point& x) {
+    ses.k->criterion.criterion_override = [&](const Point& x) {
       if (coefficients.empty() || coefficients.back() != ses.k->s.PEN_R)
         coefficients.push_back(ses.k->s.PEN_R);
       return (x(1) - 40) * (x(1) - 40) + x(2) * x(2);
@@ -275,7 +275,7 @@ TEST_F(Runs, AbandonedStageAtAFeasiblePointEndsAfterItsReportAndStageLine) {
   a.insert(a.end(), {"1", "0"});
   Session ses(a);
   // A criterion that nothing improves: the first search gives up.
-  ses.k->penalty.criterion_override = [](const Point&) { return 5.0; };
+  ses.k->criterion.criterion_override = [](const Point&) { return 5.0; };
   ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
   const std::string& out = ses.con.transcript;
   const SharedState& s = ses.k->s;

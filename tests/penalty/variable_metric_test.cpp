@@ -94,9 +94,9 @@ struct VariableMetric : MinimizerFixture {
   // The start the stage control prepares.
   void start(double x1, double x2) {
     s.X0 = pt(x1, x2);
-    pen.QUN(s.X0, s.F0);
+    ses.k->criterion.QUN(s.X0, s.F0);
     s.XC = pt(x1 + s.PHI / 10, x2 + s.PHI / 10);
-    pen.QUN(s.XC, s.FC);
+    ses.k->criterion.QUN(s.XC, s.FC);
   }
 };
 

@@ -59,7 +59,7 @@ TEST_P(Gene, DrawsInTheirOrderAndTheChild) {
   run.s.XLO(1) = c.integer ? -50.0 : -30.0;
   run.s.XHI(1) = c.integer ? 50.0 : 30.0;
   run.ses.k->text.random_state = SEED;
-  p.QND(-1, 1, 1, test::QND_SEED);
+  run.ses.k->text.QND(-1, 1, 1, test::QND_SEED);
 
   ASSERT_TRUE(p.GEN_CHILD());
 
@@ -70,7 +70,7 @@ TEST_P(Gene, DrawsInTheirOrderAndTheChild) {
   q.seed(test::QND_SEED);
   for (int i = 0; i < 4; ++i) qs.push_back(q.next());
   EXPECT_EQ(RefRandom{SEED}.draws_to(run.ses.k->text.random_state, 10), c.randoms);
-  EXPECT_EQ(p.QND(0, 1, 0, 0.0), qs[static_cast<std::size_t>(c.qnds)]);  // the next QND value
+  EXPECT_EQ(run.ses.k->text.QND(0, 1, 0, 0.0), qs[static_cast<std::size_t>(c.qnds)]);  // the next QND value
   EXPECT_EQ(p.CHILD(1), c.child(rs, qs));
 }
 

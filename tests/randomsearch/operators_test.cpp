@@ -125,7 +125,7 @@ TEST(RandomSearchQM, EveryRuleAtEveryLevel) {
     ASSERT_EQ(c.outcomes.size(), c.effect.size()) << c.outcomes;
     double step = 1.0, want = 1.0;
     for (std::size_t j = 0; j < c.outcomes.size(); ++j) {
-      if (c.v != 0) fx.k.population.QND(0, 1, 1, seed_for(c.v));
+      if (c.v != 0) fx.k.text.QND(0, 1, 1, seed_for(c.v));
       fx.rs.QM(c.outcomes[j] == 'S' ? 1 : 0, c.rule, step);
       const Level& L = LEVELS[c.level - 1];
       if (c.effect[j] == '*') want = want * L.c_inc;
@@ -156,7 +156,7 @@ TEST(RandomSearchQM, LevelConstantsAndAccumulatorStart) {
 TEST(RandomSearchQRM, HalfTheSumOfUniformDrawsWithinItsRange) {
   Fixture fx(2, 1);
   Qnd q;
-  fx.k.population.QND(-1, 1, 1, 28395403264.0);
+  fx.k.text.QND(-1, 1, 1, 28395403264.0);
   q.S = 28395403264.0;
   q.next(-1, 1);
   double sum = 0.0;
@@ -332,7 +332,7 @@ TEST(RandomSearchGenTrial, GradientComponentDroppedFromTheEleventhFailedTry) {
   rs.HALF(1) = 1.0;
   rs.XBASE(1) = 0.0;
   rs.SEARCH_SCALE = 1.0;
-  fx.k.population.QND(-1, 1, 1, 28395403264.0);
+  fx.k.text.QND(-1, 1, 1, 28395403264.0);
   Qnd q;
   q.S = 28395403264.0;
   q.next(-1, 1);

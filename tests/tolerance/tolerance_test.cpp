@@ -57,7 +57,7 @@ TEST(QTART, RegularSimplexOfEdgeStep) {
     s.DIMF = N;
     s.STEP = 0.75;
     for (int i = 1; i <= N; ++i) s.XEVAL(i) = 0.1 * i - 3.0;
-    ses.k->tolerance.QTART();
+    ses.k->criterion.QTART();
     for (int i = 1; i <= N; ++i) EXPECT_EQ(s.XSIMP(1, i), s.XEVAL(i));
     for (int a = 1; a <= N + 1; ++a) {
       for (int b = a + 1; b <= N + 1; ++b) {
@@ -168,7 +168,7 @@ TEST(QID, FeasibilitySearchGivesUpAtTheStart) {
   EXPECT_EQ(rep.substr(rep.size() - unfinished().size()), unfinished());
   // The report of the driver then shows that point and its objective.
   int pm = 1;
-  r.ses.k->driver.QPT2(pm);
+  r.ses.k->reports.QPT2(pm);
   double f = 0.0;
   Problem::PROG_K(s.X0, f, 2);
   EXPECT_EQ(s.X0(1), 1e20);
@@ -249,7 +249,7 @@ TEST(QEASBL, MovesThePointInsideTheTolerance) {
     EXPECT_EQ(s.PHIMIN, 2.0);
     for (int i = 1; i <= 2; ++i) EXPECT_EQ(s.XEVAL(i), s.POLY(3, i));
     s.KQ = 9;
-    r.ses.k->penalty.QUMR();
+    r.ses.k->criterion.QUMR();
     if (method == 5) {
       EXPECT_LE(std::sqrt(s.SVIOL), 2.0);
     }

@@ -10,13 +10,12 @@
 
 namespace kvam {
 
-struct Kvam;
 struct SharedState;
 class Text;
 
 class Prompts {
  public:
-  explicit Prompts(Kvam& k);
+  Prompts(SharedState& s, Text& t);
 
   // QVFORT: writes message n to the console (never to the report device).
   // Numbers without a message write nothing.
@@ -47,7 +46,6 @@ class Prompts {
   }
 
  private:
-  Kvam& k;
   SharedState& s;
   Text& t;
 };

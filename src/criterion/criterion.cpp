@@ -3,10 +3,14 @@
 // the line search to its scaled mode.
 #include <cmath>
 
-#include "penalty/penalty.h"
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "criterion/criterion.h"
+#include "problem/problem.h"
+#include "textio/text.h"
 
 namespace kvam {
+
+Criterion::Criterion(SharedState& st, Text& tx, Problem& pr) : s(st), t(tx), problem(pr) {}
 
 namespace {
 // -1e16 as the single-precision constant it was: exactly -10000000272564224.
@@ -19,9 +23,9 @@ constexpr double DIVERGENT_SUM = 1.0000000331813535e32;
 // In: XEVAL, KQ, PENALTY_FLAG (321: every inequality counts), PARETO_ON, METHOD.
 // Out: CVAL (constraints, huge violations replaced), PARETO, SVIOL, TV(KQ);
 // LINE_MODE = 1 when the penalty function diverges.
-void Penalty::QUMR() {
+void Criterion::QUMR() {
   s.TV(s.KQ) = 0.0;
-  k.problem.QROBLM(2);
+  problem.QROBLM(2);
   s.SVIOL = 0.0;
   // A value at or below the bound is replaced by one still farther out, so
   // that the sum keeps growing with the violation instead of overflowing.
@@ -36,7 +40,7 @@ void Penalty::QUMR() {
       if (s.PENALTY_FLAG == 321 || s.CVAL(i) < 0.0) add(i);
   }
   if (s.NEQ != 0 && s.METHOD != 5) {
-    k.problem.QROBLM(1);
+    problem.QROBLM(1);
     for (int i = 1; i <= s.NEQ; ++i) add(i);
   }
   s.TV(s.KQ) = s.SVIOL;
@@ -54,7 +58,7 @@ void Penalty::QUMR() {
 // violation measure, as PENALTY_FLAG, GG_FLAG and PHASE select.
 // In: X(1..NX).  Out: F; XEVAL = X, CVAL, SVIOL, WOBJ, WPEN, NFCALL.
 // After a stop request it returns at once and F keeps its value.
-void Penalty::QUN(const Point& X, double& F) {
+void Criterion::QUN(const Point& X, double& F) {
   if (s.STOP_FLAG == 1 && s.METHOD != 1 && s.METHOD != 5) return;
   for (int i = 1; i <= s.NX; ++i) s.XEVAL(i) = X(i);
   if (criterion_override) {
@@ -63,7 +67,7 @@ void Penalty::QUN(const Point& X, double& F) {
     return;
   }
   bool objective = s.GG_FLAG != 1 || s.PHASE == 1;
-  if (objective) k.problem.QROBLM(3);
+  if (objective) problem.QROBLM(3);
   if (s.PENALTY_FLAG == 1 || (s.GG_FLAG == 1 && s.PHASE == 2)) QUMR();
   if (s.KEEP_WEIGHTS != 1) {
     s.WPEN = 1.0;

@@ -1,10 +1,11 @@
-#include "dialogue/prompts.h"
+#include "prompts/prompts.h"
 
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "textio/text.h"
 
 namespace kvam {
 
-Prompts::Prompts(Kvam& kv) : k(kv), s(kv.s), t(kv.text) {}
+Prompts::Prompts(SharedState& st, Text& tx) : s(st), t(tx) {}
 
 void Prompts::QVFORT(int n) {
   switch (n) {

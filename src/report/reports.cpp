@@ -2,22 +2,45 @@
 // (final summary of every run, and the final point), QRINGR (violation sum
 // of the method of gradients) and QRITET with its entries QRITEX, QRITE1,
 // QRITE2 (a listing of the current point with its values).
+#include "report/reports.h"
+
 #include <cmath>
 #include <vector>
 
-#include "shell/kvam.h"
+#include "common/shared_state.h"
+#include "criterion/criterion.h"
+#include "problem/problem.h"
+#include "textio/text.h"
 
 namespace kvam {
 
 namespace {
+// The channels of the report echo rule.
+constexpr int DISPLAY = 2;
+constexpr int LOG = 4;
+
 template <typename V>
 void append(std::vector<Item>& items, const V& v, int from, int to) {
   for (int i = from; i <= to; ++i) items.emplace_back(v(i));
 }
 }  // namespace
 
+Reports::Reports(SharedState& st, Text& tx, Problem& pr, Criterion& cr)
+    : s(st), t(tx), problem(pr), criterion(cr) {}
+
+void Reports::echo(std::string_view layout, std::initializer_list<Item> items) {
+  echo(layout, std::span<const Item>(items.begin(), items.size()));
+}
+
+void Reports::echo(std::string_view layout, std::span<const Item> items) {
+  const Layout& l = layout_of(layout);
+  t.write(s.OUT_UNIT, l, items);
+  if (s.OUT_UNIT != DISPLAY) t.write(CONSOLE, l, items);
+  if (s.OUT_UNIT == DISPLAY) t.write(LOG, l, items);
+}
+
 // QPT1: the summary of the base methods (Powell's in its own form).
-void Driver::QPT1() {
+void Reports::QPT1() {
   if (s.GG_FLAG == 1) QRINGR();
   if (s.METHOD != 1 && s.METHOD != 5 && s.BASE != 2) {
     std::vector<Item> items{s.NITER, s.NFCALL, s.NDCALL, s.FC};
@@ -36,7 +59,7 @@ void Driver::QPT1() {
 
 // QPT2: the final summary; leaves the result of the run in X0 (start
 // choice 3 of the next run reuses it).
-void Driver::QPT2(int& POWELL_MODE) {
+void Reports::QPT2(int& POWELL_MODE) {
   if (s.PENALTY_FLAG == 1 && s.GG_FLAG == 0)
     echo("(/,1X,'ЧИCTOE ЗHAЧEHИE КРИТЕРИЯ KAЧЕСТВА B  М Ш Ф  РАВНО   ',E12.5)", {s.CVAL(s.IOBJ)});
   if (s.METHOD == 1) {
@@ -70,46 +93,46 @@ void Driver::QPT2(int& POWELL_MODE) {
     if (s.BASE == 2 || s.METHOD == 5) s.XEVAL(i) = s.X0(i);
     s.X0(i) = s.XEVAL(i);
   }
-  if (s.FINAL_REPORT == 1) k.problem.QROBLM(3);
+  if (s.FINAL_REPORT == 1) problem.QROBLM(3);
   s.STOP_FLAG = stop;
 }
 
 // QRINGR: the violation sum at the final point of the method of gradients.
-void Driver::QRINGR() {
+void Reports::QRINGR() {
   s.KQ = s.NVERT;
   for (int i = 1; i <= s.NVAR; ++i) s.XEVAL(i) = s.XC(i);
-  k.penalty.QUMR();
+  criterion.QUMR();
   double v = std::sqrt(s.SVIOL);
   t.write(s.OUT_UNIT, "(/,1X,'CУMMA HAPУШEHHЫX OГPAHИЧЕНИЙ B OПTИMАЛЬНОЙ TOЧKE ',/,' ПO METОДУ OБOБЩEHHOГО ГРАДИЕНТА РАВНА  ',E12.5)",
           {v});
   if (s.MCRIT == 0) {
-    k.problem.QROBLM(3);
+    problem.QROBLM(3);
     s.FC = s.CVAL(s.IOBJ);
   }
 }
 
-void Driver::QRITEX() { QRITET(0); }
-void Driver::QRITE1() { QRITET(1); }
-void Driver::QRITE2() { QRITET(2); }
+void Reports::QRITEX() { QRITET(0); }
+void Reports::QRITE1() { QRITET(1); }
+void Reports::QRITE2() { QRITET(2); }
 
 // QRITET: the point in XEVAL with its objective (sel 0 evaluates it, sel 2
 // takes CVAL(IOBJ) as it stands, sel 1 leaves it out), its constraint values
 // and the objective count; to OUT_UNIT only.
-void Driver::QRITET(int sel) {
-  if (sel == 0) k.problem.QROBLM(3);
+void Reports::QRITET(int sel) {
+  if (sel == 0) problem.QROBLM(3);
   if (sel == 0 || sel == 2)
     t.write(s.OUT_UNIT, "(/,1X,'ЗHAЧEHИE OБЬEKTHOЙ ФУHKЦИИ = ',D24.15)", {s.CVAL(s.IOBJ)});
   std::vector<Item> items;
   append(items, s.XEVAL, 1, s.NVAR);
   t.write(s.OUT_UNIT, layout_of("(' TEKУЩИE BEKTOPЫ CЛEДУЮЩИE',/,(1X,3D26.15))"), items);
   if (s.NEQ != 0) {
-    k.problem.QROBLM(1);
+    problem.QROBLM(1);
     items.clear();
     append(items, s.CVAL, 1, s.NEQ);
     t.write(s.OUT_UNIT, layout_of("(' ЗHAЧEHИЯ OГPAHИЧEHИЙ TИПA PABEHCTB',/,(1X,3D26.15))"), items);
   }
   if (s.NINEQ != 0) {
-    k.problem.QROBLM(2);
+    problem.QROBLM(2);
     items.clear();
     append(items, s.CVAL, s.IQ_FIRST, s.MP);
     t.write(s.OUT_UNIT, layout_of("(' ЗHAЧEHИЯ OГPAHИЧEHИЙ TИПA HEPABEHCTB',/,(1X,3D26.15))"), items);

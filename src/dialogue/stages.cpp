@@ -1,12 +1,19 @@
 // The run of a gradient base method: once, or in stages of the penalty
 // method with a coefficient that starts by balancing the gradients of the
 // objective and of the violation measure and grows fourfold per stage.
+#include "dialogue/stages.h"
+
 #include <cmath>
 #include <vector>
 
+#include "common/shared_state.h"
+#include "criterion/criterion.h"
+#include "dialogue/dispatch.h"
 #include "penalty/penalty.h"
 #include "penalty/texts.h"
-#include "shell/kvam.h"
+#include "problem/problem.h"
+#include "report/reports.h"
+#include "textio/text.h"
 
 namespace kvam {
 
@@ -18,10 +25,13 @@ constexpr int FINISHED = 123; // stage mark after a normal end
 
 }  // namespace
 
+Stages::Stages(SharedState& st, Problem& pr, Criterion& cr, Reports& rp, Penalty& pe, Dispatch& di)
+    : s(st), problem(pr), criterion(cr), reports(rp), minimizers(pe), dispatch(di) {}
+
 // In: X0 the start point, PHI = 2(NEQ+1)SIZE, NVERT, NVERT1, KQ, the method
 // flags.  Out: XC, FC the result (X0 the last stage's start), the stage
 // lines and QPT1 written; the driver writes QPT2 after it.
-void Penalty::run_stages() {
+void Stages::run_stages() {
   int mark = 0;
   int stage_iterations = 0;  // NITER of the stage just finished
   bool feasible_end = false;  // a stage ended at a feasible point: the loop ends
@@ -33,8 +43,8 @@ void Penalty::run_stages() {
   s.XEVAL = s.X0;
   if (s.STOP_FLAG == 1) goto STOPPED_AT_START;
   if (s.PRINT_MODE == 2 && s.PENALTY_FLAG == 0 && s.DERIV_MODE == 1 && s.GG_FLAG == 0) goto P5;
-  k.tolerance.QTART();
-  QGR();
+  criterion.QTART();
+  minimizers.QGR();
   s.PHASE = 0;
   if (s.PENALTY_FLAG != 1) goto P4;
   s.PEN_R = 0.25;
@@ -55,8 +65,8 @@ P2: {  // coefficient start: r balances the two gradients at the start
     s.PENALTY_FLAG = penalty;
     return true;
   };
-  QUN(s.XC, s.FC);
-  QER(s.XEVAL, s.GRADW);
+  criterion.QUN(s.XC, s.FC);
+  minimizers.QER(s.XEVAL, s.GRADW);
   if (stopped()) goto STOPPED_AT_START;
   auto norm_and_list = [&](std::string_view layout) {
     double sum = 0.0;
@@ -65,24 +75,21 @@ P2: {  // coefficient start: r balances the two gradients at the start
     std::vector<Item> items;
     for (int i = 1; i <= s.NX; ++i) items.emplace_back(s.GRADW(i));
     items.emplace_back(g);
-    const Layout& l = layout_of(layout);
-    t.write(s.OUT_UNIT, l, items);
-    if (s.OUT_UNIT != 2) t.write(CONSOLE, l, items);
-    if (s.OUT_UNIT == 2) t.write(4, l, items);
+    reports.echo(layout, items);
     return g;
   };
   const double g1 = norm_and_list(pt::START_GRAD_OBJ);
   s.PHASE = 2;
   for (int pass = 1; pass <= 2; ++pass) {
-    QUN(s.XC, s.FC);
-    QER(s.XEVAL, s.GRADW);
+    criterion.QUN(s.XC, s.FC);
+    minimizers.QER(s.XEVAL, s.GRADW);
     if (stopped()) goto STOPPED_AT_START;
     const double g2 = norm_and_list(pt::START_GRAD_CON);
     if (g2 != 0.0) {
       s.PEN_R = g1 / g2;
       break;
     }
-    echo(pt::START_GRAD_ZERO);
+    reports.echo(pt::START_GRAD_ZERO);
     s.PENALTY_FLAG = 321;  // every inequality counts, satisfied or not
   }
   s.GG_FLAG = gg;
@@ -97,18 +104,18 @@ P4:
   if (s.GG_FLAG == 1) s.PHASE = 1;
   // The criterion at the start point itself: XEVAL may still hold the last
   // trial point of the coefficient start.
-  QUN(s.X0, s.F0);
+  criterion.QUN(s.X0, s.F0);
   for (int i = 1; i <= s.NX; ++i) s.XC(i) = s.X0(i) + s.PHI / 10.0;
-  QUN(s.XC, s.FC);
+  criterion.QUN(s.XC, s.FC);
   if (s.GG_FLAG == 1) {
     s.PHASE = 2;
-    QUN(s.XC, s.F2C);
+    criterion.QUN(s.XC, s.F2C);
   }
 
 P5:
-  if (s.PENALTY_FLAG == 0 && s.GG_FLAG == 0 && s.DERIV_MODE == 1) QUN(s.XEVAL, s.FC);
+  if (s.PENALTY_FLAG == 0 && s.GG_FLAG == 0 && s.DERIV_MODE == 1) criterion.QUN(s.XEVAL, s.FC);
   mark = RUNNING;
-  k.driver.QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
+  dispatch.QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
   if (s.MQUIT != 1 && s.STOP_FLAG != 1) {
     mark = FINISHED;
     if (s.GG_FLAG == 1) goto R;
@@ -130,19 +137,19 @@ STOPPED_AT_START:
     const int stop = s.STOP_FLAG;
     s.STOP_FLAG = 0;
     if (s.GG_FLAG == 1) s.PHASE = 1;
-    QUN(s.X0, s.F0);
+    criterion.QUN(s.X0, s.F0);
     s.STOP_FLAG = stop;
   }
   s.FC = s.F0;
   s.XC = s.X0;
 
 R:
-  k.driver.QPT1();
+  reports.QPT1();
   if (s.STOP_FLAG == 1 && s.PENALTY_FLAG == 1 && s.GG_FLAG == 0) {
     // Stopped: the final report's objective is the one at the result, not at
     // the last trial point.
     s.XEVAL = s.BASE == 2 ? s.X0 : s.XC;
-    k.problem.QROBLM(3);
+    problem.QROBLM(3);
   }
   if (s.STOP_FLAG == 1 || s.PEN_STAGE > s.PEN_STAGES || feasible_end || s.PENALTY_FLAG != 1 ||
       s.GG_FLAG != 0)
@@ -160,12 +167,12 @@ S:  // next stage from the result of this one
   }
   s.PEN_STAGE = s.PEN_STAGE + 1;
   s.KQ = s.NVERT;
-  QUMR();
+  criterion.QUMR();
   v = std::sqrt(s.SVIOL);
-  echo(pt::STAGE_LINE, {s.PEN_STAGE - 1, v});
+  reports.echo(pt::STAGE_LINE, {s.PEN_STAGE - 1, v});
   // The final report shows the objective at the result: after the last
   // stage, and also when a feasible result ends the stages early.
-  if (s.PEN_STAGE >= s.PEN_STAGES + 1 || v == 0.0) k.problem.QROBLM(3);
+  if (s.PEN_STAGE >= s.PEN_STAGES + 1 || v == 0.0) problem.QROBLM(3);
   if (v == 0.0 && mark == RUNNING) return;
   if (v == 0.0) {
     // The count jumps past the last stage; a number of stages beyond the

@@ -1,0 +1,80 @@
+// The layering of src/: every folder includes only its own headers and those
+// of the layers below it, and only the main program builds the whole system
+// (shell/kvam.h).  The methods form one layer whose folders do not include
+// one another.  A new folder under src/ must be given its layer here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Layer of each folder, lowest first.
+const std::map<std::string, int> kLayer = {
+    {"common", 0},     {"textio", 1},   {"problem", 2},      {"prompts", 3},
+    {"criterion", 4},  {"report", 5},   {"penalty", 6},      {"tolerance", 6},
+    {"randomsearch", 6}, {"population", 6}, {"dialogue", 7}, {"shell", 8},
+};
+// The main program sits in src/ itself, above every folder.
+constexpr int kMainLayer = 9;
+
+struct Finding {
+  std::string file;
+  std::string include;
+};
+
+std::vector<Finding> violations(std::vector<std::string>& unknown) {
+  const fs::path src = fs::path(KVAM_SOURCE_DIR) / "src";
+  const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  std::vector<Finding> found;
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".h" && ext != ".cpp") continue;
+    const fs::path rel = fs::relative(entry.path(), src);
+    const std::string folder = rel.has_parent_path() ? rel.begin()->string() : "";
+    int own = kMainLayer;
+    if (!folder.empty()) {
+      auto it = kLayer.find(folder);
+      if (it == kLayer.end()) {
+        unknown.push_back(rel.string());
+        continue;
+      }
+      own = it->second;
+    }
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      std::smatch m;
+      if (!std::regex_search(line, m, include_line)) continue;
+      const std::string inc = m[1];
+      if (inc == "shell/kvam.h" && rel != "main.cpp") {
+        found.push_back({rel.string(), inc});
+        continue;
+      }
+      const auto slash = inc.find('/');
+      if (slash == std::string::npos) continue;  // a header beside the file
+      const std::string target = inc.substr(0, slash);
+      auto it = kLayer.find(target);
+      if (it == kLayer.end()) continue;  // not a folder of src/
+      if (target != folder && it->second >= own) found.push_back({rel.string(), inc});
+    }
+  }
+  return found;
+}
+
+TEST(Layers, EveryIncludeGoesDown) {
+  std::vector<std::string> unknown;
+  const auto found = violations(unknown);
+  for (const auto& f : found) ADD_FAILURE() << f.file << " includes \"" << f.include << "\"";
+  for (const auto& u : unknown)
+    ADD_FAILURE() << u << " lies in a folder without a layer (add it to tests/layers)";
+}
+
+}  // namespace
