@@ -58,6 +58,7 @@ void Shell::QEGIN() {
 
 void Shell::GEN_BEGIN_MIRT_KAS() {
   population.GENET_ALGOR(GEN_NVAR, GEN_NCON, GEN_UNUSED, MINIMIZE, CLOSE_PERCENT);
+  t.flush_all();  // the search's files are whole the moment it ends
   throw ProgramExit{EXIT_FINISHED};
 }
 

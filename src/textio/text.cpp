@@ -263,8 +263,11 @@ void Text::write_free(int unit, std::span<const Item> items) {
 bool ConsoleLines::next_line(std::string& line) { return t_.next_console_line(line); }
 
 bool Text::next_console_line(std::string& line) {
-  console_channel_->show_open_line();
-  console_.flush();
+  // Whenever the program waits for an answer, every file holds what has been
+  // written to it (handed to the system, not synced): a report read while the
+  // continue-or-finish question waits is whole, and a program killed there
+  // has lost nothing of its runs.
+  flush_all();
   std::string raw;
   if (!console_.read_line(raw)) {
     if (!console_.input_is_terminal()) {
