@@ -1,0 +1,278 @@
+#include "problem/trace.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+#include "common/exit.h"
+#include "common/shared_state.h"
+
+namespace kvam {
+
+namespace {
+// Rows collect here until this much is waiting: the population search's
+// default run writes about 195,000 rows of 30 coordinates (some 130 MB), and
+// one write per megabyte keeps the system calls out of the search's time.
+constexpr std::size_t BUFFER_LIMIT = std::size_t{1} << 20;
+
+const char* variable_metric_name(int vm) {
+  switch (vm) {
+    case 1: return "Broyden";
+    case 2: return "projective Newton";
+    case 3: return "Pearson 2";
+    case 4: return "Pearson 3";
+    case 5: return "Davidon-Fletcher-Powell";
+    case 6: return "steepest descent";
+    default: return "variable metric";
+  }
+}
+
+std::string base_name(const SharedState& s) {
+  switch (s.BASE) {
+    case 2:
+      return s.POWELL_MODE == 2 ? "Powell with extrapolation" : "Powell without extrapolation";
+    case 3: return variable_metric_name(s.VM_METHOD);
+    case 5: return "Goldstein-Price";
+    case 6: return "Fletcher-Reeves";
+    default: return "base " + std::to_string(s.BASE);
+  }
+}
+}  // namespace
+
+std::string method_name(const SharedState& s) {
+  if (s.METHOD == 1) return "flexible tolerance";
+  if (s.METHOD == 5) return "gradient-random search";
+  if (s.GG_FLAG == 1) return "method of gradients/" + base_name(s);
+  if (s.PENALTY_FLAG == 1) return "penalty/" + base_name(s);
+  return base_name(s);
+}
+
+// ---- CsvFile -------------------------------------------------------------------
+
+std::unique_ptr<CsvFile> CsvFile::create(const std::string& path, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  // The rows are gathered in buf_; the stream's own buffer would only copy
+  // them a second time.
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  return std::unique_ptr<CsvFile>(new CsvFile(f, path));
+}
+
+CsvFile::CsvFile(std::FILE* f, std::string path) : f_(f), path_(std::move(path)) {
+  buf_.reserve(BUFFER_LIMIT + 4096);
+}
+
+CsvFile::~CsvFile() {
+  try {
+    flush();
+  } catch (const ProgramExit&) {
+  }
+  std::fclose(f_);
+}
+
+std::string CsvFile::format(double x) {
+  char text[32];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, x);
+  (void)ec;  // 32 characters hold every double's shortest form
+  return std::string(text, end);
+}
+
+void CsvFile::separator() {
+  if (row_open_) buf_.push_back(',');
+  row_open_ = true;
+}
+
+void CsvFile::field(std::string_view text) {
+  separator();
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    buf_.append(text);
+    return;
+  }
+  buf_.push_back('"');
+  for (char c : text) {
+    if (c == '"') buf_.push_back('"');
+    buf_.push_back(c);
+  }
+  buf_.push_back('"');
+}
+
+void CsvFile::field(double x) {
+  separator();
+  char text[32];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, x);
+  (void)ec;
+  buf_.append(text, end);
+}
+
+void CsvFile::field(long long n) {
+  separator();
+  char text[24];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, n);
+  (void)ec;
+  buf_.append(text, end);
+}
+
+void CsvFile::empty_field() { separator(); }
+
+void CsvFile::end_row() {
+  buf_.append("\r\n");
+  row_open_ = false;
+  if (buf_.size() >= BUFFER_LIMIT) write_out();
+}
+
+void CsvFile::write_out() {
+  if (buf_.empty()) return;
+  std::size_t n = std::fwrite(buf_.data(), 1, buf_.size(), f_);
+  if (n != buf_.size()) {
+    int err = errno;
+    buf_.clear();
+    std::cerr << "kvam: trace file \"" << path_ << "\": cannot write: " << std::strerror(err)
+              << '\n';
+    throw ProgramExit{EXIT_FATAL};
+  }
+  buf_.clear();
+}
+
+void CsvFile::flush() {
+  write_out();
+  if (std::fflush(f_) != 0) {
+    std::cerr << "kvam: trace file \"" << path_ << "\": cannot write: " << std::strerror(errno)
+              << '\n';
+    throw ProgramExit{EXIT_FATAL};
+  }
+}
+
+// ---- Trace -----------------------------------------------------------------------
+
+Trace::Trace(std::unique_ptr<CsvFile> file) : file_(std::move(file)) {}
+
+Trace::~Trace() = default;
+
+void Trace::header(int nvar) {
+  if (header_written_) return;
+  header_written_ = true;
+  for (const char* name : {"run", "method", "request", "kind", "objective", "violation"})
+    file_->field(std::string_view(name));
+  for (int i = 1; i <= nvar; ++i) file_->field("x" + std::to_string(i));
+  file_->end_row();
+}
+
+void Trace::begin_run(std::string_view method, int nvar) {
+  if (in_run_) end_run();
+  header(nvar);
+  in_run_ = true;
+  ++run_;
+  request_ = 0;
+  method_ = method;
+  pending_ = false;
+  last_n_ = 0;
+}
+
+void Trace::end_run() {
+  if (!in_run_) return;
+  emit_pending();
+  in_run_ = false;
+  file_->flush();
+}
+
+bool Trace::same(const Point& a, const Point& b, int n) {
+  for (int i = 1; i <= n; ++i)
+    if (a(i) != b(i)) return false;
+  return true;
+}
+
+void Trace::attach(Violation& v, bool inequality, double sum) const {
+  if (inequality) {
+    v.ineq = true;
+    v.ineq_sum = sum;
+  } else {
+    v.eq = true;
+    v.eq_sum = sum;
+  }
+}
+
+void Trace::objective(const Point& x, int n, double f, bool computed) {
+  if (!in_run_) return;
+  emit_pending();
+  pending_ = true;
+  pending_computed_ = computed;
+  pending_n_ = n;
+  pending_f_ = f;
+  for (int i = 1; i <= n; ++i) pending_x_(i) = x(i);
+  pending_v_ = last_n_ == n && same(last_x_, x, n) ? last_v_ : Violation{};
+}
+
+void Trace::inequalities(const Point& x, int n, std::span<const double> g) {
+  if (!in_run_) return;
+  double sum = 0.0;
+  for (double v : g)
+    if (v < 0.0 || std::isnan(v)) sum = sum - v;
+  if (!(last_n_ == n && same(last_x_, x, n))) {
+    last_n_ = n;
+    for (int i = 1; i <= n; ++i) last_x_(i) = x(i);
+    last_v_ = Violation{};
+  }
+  attach(last_v_, true, sum);
+  if (pending_ && pending_n_ == n && same(pending_x_, x, n)) attach(pending_v_, true, sum);
+}
+
+void Trace::equalities(const Point& x, int n, std::span<const double> h) {
+  if (!in_run_) return;
+  double sum = 0.0;
+  for (double v : h) sum = sum + std::fabs(v);
+  if (!(last_n_ == n && same(last_x_, x, n))) {
+    last_n_ = n;
+    for (int i = 1; i <= n; ++i) last_x_(i) = x(i);
+    last_v_ = Violation{};
+  }
+  attach(last_v_, false, sum);
+  if (pending_ && pending_n_ == n && same(pending_x_, x, n)) attach(pending_v_, false, sum);
+}
+
+void Trace::emit_pending() {
+  if (!pending_) return;
+  pending_ = false;
+  CsvFile& f = *file_;
+  f.field(static_cast<long long>(run_));
+  f.field(std::string_view(method_));
+  f.field(static_cast<long long>(++request_));
+  f.field(std::string_view(pending_computed_ ? "computed" : "reused"));
+  f.field(pending_f_);
+  // The violation needs every kind of constraint the problem has.
+  const Violation& v = pending_v_;
+  bool known = (neq_ > 0 || nineq_ > 0) && (neq_ == 0 || v.eq) && (nineq_ == 0 || v.ineq);
+  if (known) {
+    double total = (nineq_ > 0 ? v.ineq_sum : 0.0) + (neq_ > 0 ? v.eq_sum : 0.0);
+    f.field(total);
+  } else {
+    f.empty_field();
+  }
+  for (int i = 1; i <= pending_n_; ++i) f.field(pending_x_(i));
+  f.end_row();
+}
+
+void Trace::generation(int number, double best, std::span<const double> x) {
+  if (!in_run_) return;
+  CsvFile& f = *file_;
+  f.field(static_cast<long long>(run_));
+  f.field(std::string_view(method_));
+  f.field(static_cast<long long>(number));
+  f.field(std::string_view("generation"));
+  f.field(best);
+  f.field(0.0);
+  for (double v : x) f.field(v);
+  f.end_row();
+}
+
+void Trace::close() {
+  end_run();
+  if (!header_written_) header(0);
+  file_->flush();
+}
+
+}  // namespace kvam
