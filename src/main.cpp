@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/exit.h"
+#include "problem/trace.h"
 #include "shell/kvam.h"
 #include "shell/options.h"
 #include "textio/recording_console.h"
@@ -36,6 +37,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The trace file is created before the first question, so that a name
+  // that cannot be used is told at once.
+  std::unique_ptr<kvam::Trace> trace;
+  if (!opt.trace.empty()) {
+    std::string error;
+    auto file = kvam::CsvFile::create(opt.trace, error);
+    if (!file) {
+      std::cerr << "kvam: the trace file " << opt.trace << " cannot be created: " << error << "\n";
+      return kvam::EXIT_FATAL;
+    }
+    trace = std::make_unique<kvam::Trace>(std::move(file));
+  }
+
   kvam::TerminalConsole::install_signal_handlers();
   kvam::TerminalConsole terminal(opt.render);
   std::unique_ptr<kvam::RecordingConsole> recorder;
@@ -45,6 +59,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     auto system = std::make_unique<kvam::Kvam>(console);
+    system->problem.trace = trace.get();
     try {
       system->shell.QEGIN();
     } catch (const kvam::ProgramExit& e) {
@@ -53,6 +68,13 @@ int main(int argc, char** argv) {
     try {
       system->text.flush_all();
     } catch (const kvam::ProgramExit&) {
+    }
+    if (trace) {
+      try {
+        trace->close();
+      } catch (const kvam::ProgramExit& e) {
+        if (status == 0) status = e.status;
+      }
     }
   }
   console.flush();

@@ -19,6 +19,7 @@
 #include "report/reports.h"
 #include "textio/text.h"
 #include "tolerance/tolerance.h"
+#include "problem/trace.h"
 
 namespace kvam {
 
@@ -210,7 +211,13 @@ void Driver::run_pass() {
   reports.QRITEX();
   s.OUT_UNIT = saved;
 
+  // The trace covers the method from its start to the end of its reports.
+  if (Trace* trace = problem.trace) {
+    trace->set_constraints(s.NEQ, s.NINEQ);
+    trace->begin_run(method_name(s), s.NVAR);
+  }
   method_start();
+  if (Trace* trace = problem.trace) trace->end_run();
 }
 
 // Step 5: the start point.

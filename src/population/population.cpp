@@ -14,6 +14,7 @@
 #include "common/shared_state.h"
 #include "problem/problem.h"
 #include "textio/text.h"
+#include "problem/trace.h"
 
 namespace kvam {
 
@@ -111,6 +112,7 @@ void Population::GENET_ALGOR(int& N_, int& M_, int&, int& minimize, double& clos
   GROUPS = 0;
   t.QND(-1, 1, 1, 28395403264.0);  // seeds the generator; the value is not used
   open_files();
+  if (Trace* trace = problem.trace) trace->begin_run("population search", N);
   t.write_free(WARMUP_UNIT, {"СТАТИСТИЧЕСКИЙ АНАЛИЗ исходной популяции"});
   // 4.-7. Initial population, its ranking, shortfall and report.
   warm_up();
@@ -119,6 +121,7 @@ void Population::GENET_ALGOR(int& N_, int& M_, int&, int& minimize, double& clos
   // The run then ends with the counters only.
   if (ACCEPTED == 0) {
     end_of_run(false);
+    if (Trace* trace = problem.trace) trace->end_run();
     return;
   }
   // 8. Generations.
@@ -173,11 +176,26 @@ void Population::GENET_ALGOR(int& N_, int& M_, int&, int& minimize, double& clos
     t.write_free(TARGET_UNIT, {"значение параметра области сходимости -", AREA_PARAMETER});
     t.write_free(CONSOLE, {GENERATION, "итерация\u00A0", "  значение целевой функции -", best});
     t.write_free(CONSOLE, {"значение параметра области сходимости -", AREA_PARAMETER});
+    if (Trace* trace = problem.trace) trace_generation(*trace);
   }
   // 10. Stop request: the child being built is dropped; INTERIM is ranked.
   if (stopped) s.STOP_FLAG = 1;
   // 9. End of the run.
   end_of_run(true);
+  if (Trace* trace = problem.trace) trace->end_run();
+}
+
+// The generation's trace row: the best member in the problem's own
+// coordinates (in the relative mode X·SCALE + SHIFT, the point QROBLK saw).
+void Population::trace_generation(Trace& trace) {
+  Point x;
+  for (int i = 1; i <= N; ++i) {
+    x(i) = a->INTERIM(1, i);
+    if (s.SCALE_ON == 1) x(i) = x(i) * s.SCALE(i) + s.SHIFT(i);
+  }
+  // A maximization keeps the values negated; the trace gives the problem's.
+  const double f = MINIMIZE == 0 ? -a->INTERIM(1, N + 1) : a->INTERIM(1, N + 1);
+  trace.generation(GENERATION, f, {x.data(), std::size_t(N)});
 }
 
 void Population::read_bounds() {

@@ -13,6 +13,7 @@ namespace kvam {
 struct SharedState;
 class Text;
 class Problem;
+class Trace;
 
 // The fixed settings of the search.  The program always runs with these
 // defaults (the search has no dialogue); tests run it with others.  The
@@ -130,6 +131,7 @@ class Population {
   void list_members(int unit, const Members& m, int n, const char* obj_label,
                     const char* coord_label);
   bool feasible(const Values& g) const;
+  void trace_generation(Trace& trace);
 
   SharedState& s;
   Text& t;

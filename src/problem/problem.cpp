@@ -4,6 +4,7 @@
 
 #include "common/shared_state.h"
 #include "textio/text.h"
+#include "problem/trace.h"
 
 namespace kvam {
 
@@ -24,15 +25,19 @@ void Problem::QROBLM(int K) {
   if (s.KEYCODE != 0) s.STOP_FLAG = 1;
   if (K == 3) {
     if (s.METHOD == 1 || s.METHOD == 5) s.NFCALL = s.NFCALL + 1;
+    const int calls = s.NKCALL;
     QROBLK(s.XEVAL, s.FOBJ, s.NVAR);
     s.CVAL(s.IOBJ) = s.FOBJ;
+    if (trace != nullptr) trace->objective(s.XEVAL, s.NVAR, s.FOBJ, s.NKCALL != calls);
     check_divergence();
   } else if (K == 2) {
     QROBLH(s.XEVAL, s.GH, s.NVAR, s.NINEQ);
     for (int i = 1; i <= s.NINEQ; ++i) s.CVAL(s.NEQ + i) = s.GH(i);
+    if (trace != nullptr) trace->inequalities(s.XEVAL, s.NVAR, {&s.CVAL(s.NEQ + 1), std::size_t(s.NINEQ)});
   } else {
     QROBLP(s.XEVAL, s.GE, s.NVAR, s.NEQ);
     for (int i = 1; i <= s.NEQ; ++i) s.CVAL(i) = s.GE(i);
+    if (trace != nullptr) trace->equalities(s.XEVAL, s.NVAR, {&s.CVAL(1), std::size_t(s.NEQ)});
   }
 }
 

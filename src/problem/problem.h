@@ -11,6 +11,7 @@ namespace kvam {
 
 struct SharedState;
 class Text;
+class Trace;
 
 class Problem {
  public:
@@ -44,6 +45,10 @@ class Problem {
   // The divergence guard on CVAL(IOBJ): beyond the single-precision 1e30 in
   // magnitude, one line to OUT_UNIT and STOP_FLAG = 1.
   void check_divergence();
+
+  // The evaluation trace, when `--trace` asked for one: QROBLM hands it every
+  // objective request and the constraint values.  Null when off.
+  Trace* trace = nullptr;
 
  private:
   double mapped(const Point& X, int i) const;

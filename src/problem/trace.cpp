@@ -126,11 +126,13 @@ void CsvFile::end_row() {
 }
 
 void CsvFile::write_out() {
+  if (failed_) buf_.clear();
   if (buf_.empty()) return;
   std::size_t n = std::fwrite(buf_.data(), 1, buf_.size(), f_);
   if (n != buf_.size()) {
     int err = errno;
     buf_.clear();
+    failed_ = true;
     std::cerr << "kvam: trace file \"" << path_ << "\": cannot write: " << std::strerror(err)
               << '\n';
     throw ProgramExit{EXIT_FATAL};
@@ -140,7 +142,9 @@ void CsvFile::write_out() {
 
 void CsvFile::flush() {
   write_out();
+  if (failed_) return;
   if (std::fflush(f_) != 0) {
+    failed_ = true;
     std::cerr << "kvam: trace file \"" << path_ << "\": cannot write: " << std::strerror(errno)
               << '\n';
     throw ProgramExit{EXIT_FATAL};

@@ -77,6 +77,7 @@ class CsvFile {
   std::string path_;
   std::string buf_;
   bool row_open_ = false;
+  bool failed_ = false;  // a write failed: the diagnostic is out, the rest is dropped
 };
 
 class Trace {

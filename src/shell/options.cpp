@@ -27,7 +27,8 @@ const OptionRow kOptions[] = {
     {"--record", "FILE", "append every answer line typed to FILE; `kvam < FILE` replays it",
      [](Options& o, std::string_view v) { o.record = std::string(v); }},
     // --problem FILE (its row goes here)
-    // --trace FILE (its row goes here)
+    {"--trace", "FILE", "write every objective request of each run to FILE as CSV (tools/plot-trace draws it)",
+     [](Options& o, std::string_view v) { o.trace = std::string(v); }},
     {"--help", nullptr, "print this help and end",
      [](Options& o, std::string_view) { o.action = Options::Action::Help; }},
     {"--version", nullptr, "print the version and end",

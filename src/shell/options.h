@@ -25,7 +25,8 @@ struct Options {
   // Further options: add the field here and its row in the table of
   // options.cpp (keep one line per option, in the table's order).
   // --problem FILE
-  // --trace FILE
+  // --trace FILE: a CSV row for every objective request (problem/trace.h).
+  std::string trace;
 };
 
 // Reads argv[1..argc-1].  Options may come in any order; an option with an
