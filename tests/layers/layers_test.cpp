@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,9 +28,21 @@ struct Finding {
   std::string include;
 };
 
+// The file named by a line `#include "..."`, or "" for any other line.
+std::string quoted_include(const std::string& line) {
+  std::size_t p = line.find_first_not_of(" \t");
+  if (p == std::string::npos || line[p] != '#') return "";
+  p = line.find_first_not_of(" \t", p + 1);
+  if (p == std::string::npos || line.compare(p, 7, "include") != 0) return "";
+  p = line.find_first_not_of(" \t", p + 7);
+  if (p == std::string::npos || line[p] != '"') return "";
+  const std::size_t end = line.find('"', p + 1);
+  if (end == std::string::npos) return "";
+  return line.substr(p + 1, end - p - 1);
+}
+
 std::vector<Finding> violations(std::vector<std::string>& unknown) {
   const fs::path src = fs::path(KVAM_SOURCE_DIR) / "src";
-  const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<Finding> found;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     if (!entry.is_regular_file()) continue;
@@ -51,9 +62,8 @@ std::vector<Finding> violations(std::vector<std::string>& unknown) {
     std::ifstream in(entry.path());
     std::string line;
     while (std::getline(in, line)) {
-      std::smatch m;
-      if (!std::regex_search(line, m, include_line)) continue;
-      const std::string inc = m[1];
+      const std::string inc = quoted_include(line);
+      if (inc.empty()) continue;
       if (inc == "shell/kvam.h" && rel != "main.cpp") {
         found.push_back({rel.string(), inc});
         continue;
