@@ -69,7 +69,8 @@ inline std::string user_stop() {
 }
 
 // A number in the exponent forms of the reports: sign, "0.", d significant
-// digits, the letter, the exponent with sign and two digits; right-aligned.
+// digits, the letter, the exponent with sign and two digits (beyond +-99 sign
+// and three digits without the letter); right-aligned.
 inline std::string eform(double v, int w, int d, char letter = 'E') {
   std::string out;
   if (v == 0.0) {
@@ -82,7 +83,8 @@ inline std::string eform(double v, int w, int d, char letter = 'E') {
     int e = std::stoi(b.substr(b.find('e') + 1)) + 1;
     char ex[16];
     std::snprintf(ex, sizeof ex, "%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
-    out = std::string(v < 0 ? "-" : "") + "0." + digits + letter + ex;
+    // Beyond +-99 the exponent takes the letter's place: sign and three digits.
+    out = std::string(v < 0 ? "-" : "") + "0." + digits + (e < -99 || e > 99 ? "" : std::string(1, letter)) + ex;
   }
   return std::string(static_cast<std::size_t>(w) - out.size(), ' ') + out;
 }

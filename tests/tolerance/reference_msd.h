@@ -4,7 +4,9 @@
 // violation sum is 0, so the feasibility search is never entered).  It
 // follows the method's steps with its own data layout, to pin the number of
 // iterations, the number of objective evaluations, the tolerance criterion
-// and the best vertex of a run exactly.
+// and the best vertex of a run exactly.  The print step only matters through
+// its counter: from iteration 1500 on, every time the counter reaches the
+// step, the smallest tolerance so far is halved (nothing is printed here).
 #pragma once
 
 #include <cmath>
@@ -21,9 +23,11 @@ struct MsdResult {
   std::vector<double> best;
   double fbest = 0.0;
   bool inside = true;  // every visited point stayed in the box
+  int reports = 0;     // periodic reports (print modes 1 and 3)
 };
 
-inline MsdResult reference_msd(int N, double t, double conver, const std::vector<double>& x0) {
+inline MsdResult reference_msd(int N, double t, double conver, const std::vector<double>& x0,
+                               int print_step = 0) {
   using V = std::vector<double>;
   MsdResult res;
   auto f = [&](const V& x) {
@@ -62,6 +66,7 @@ inline MsdResult reference_msd(int N, double t, double conver, const std::vector
   double phi = 2 * t, phimin = phi, beta = 0.5;
   V cen(N, 0.0);
   int niter = 1;
+  int counter = 1;
   for (;;) {
     ++niter;
     if (niter != 2) {
@@ -99,6 +104,11 @@ inline MsdResult reference_msd(int N, double t, double conver, const std::vector
     phi = 1.0 / nv * std::sqrt(ss);
     if (phi < phimin) phimin = phi;
     else phi = phimin;
+    if (++counter >= print_step) {
+      counter = 0;
+      ++res.reports;
+      if (niter >= 1500) phimin = phimin / 2;
+    }
     if (phi < conver) {
       res.niter = niter;
       res.phi = phi;

@@ -74,17 +74,21 @@ struct Start {
   int N;
   std::vector<double> x;
   double size, conver;
+  int print_step = 0;  // 0: print mode 2, where the step of a fresh program is 0
 };
 
 class AgainstReference : public ::testing::TestWithParam<Start> {};
 
 // Starts well inside the box: the run equals the plain rendering of the
-// method in its iteration count, evaluation count, criterion and best vertex.
+// method in its iteration count, evaluation count, criterion, best vertex,
+// final line and number of periodic reports.  Runs past iteration 1500 halve
+// the smallest tolerance each time the print counter reaches the step.
 TEST_P(AgainstReference, SameRun) {
   const Start& c = GetParam();
-  MsdResult ref = reference_msd(c.N, c.size, c.conver, c.x);
+  MsdResult ref = reference_msd(c.N, c.size, c.conver, c.x, c.print_step);
   ASSERT_TRUE(ref.inside);
-  MsdRun r(c.N, c.x, c.size, c.conver, 2);
+  MsdRun r(c.N, c.x, c.size, c.conver, c.print_step == 0 ? 2 : 1);
+  if (c.print_step != 0) r.ses.con.add_line(std::to_string(c.print_step));
   ASSERT_EQ(r.qid(), -1);
   EXPECT_EQ(r.s.NITER, ref.niter);
   EXPECT_EQ(r.s.NFCALL, ref.nfcall);
@@ -93,15 +97,28 @@ TEST_P(AgainstReference, SameRun) {
   for (int i = 1; i <= c.N; ++i) EXPECT_EQ(r.s.POLY(r.s.LOWX, i), ref.best[static_cast<std::size_t>(i - 1)]);
   std::string rep = r.report();
   EXPECT_EQ(rep.substr(rep.size() - finished().size()), finished());
-  // Print mode 2: one set-up report and the final line, nothing periodic.
-  EXPECT_EQ(count(rep, cp866("KOЛИЧECTBO PACЧETOB =")), 2);
+  EXPECT_NE(rep.find(cp866("\r\nOБЩEE KOЛИЧECTBO PACЧETOB =") + iform(ref.niter, 5) +
+                     cp866("  KPИTEPИЙ ДOПУCKA =") + eform(ref.phi, 25, 15) + CRLF),
+            std::string::npos);
+  // One set-up report and the final line, and in print mode 1 the periodic
+  // reports.
+  EXPECT_EQ(count(rep, cp866("KOЛИЧECTBO PACЧETOB =")), 2 + (c.print_step == 0 ? 0 : ref.reports));
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, AgainstReference,
                          ::testing::Values(Start{2, {0.5, 0.5}, 1.0, 1e-6},
                                            Start{3, {1.0, 2.0, -1.0}, 0.5, 1e-5},
                                            Start{5, {0.3, -0.2, 0.1, 0.4, -0.5}, 2.0, 1e-4},
-                                           Start{1, {2.5}, 1.0, 1e-8}));
+                                           Start{1, {2.5}, 1.0, 1e-8},
+                                           // A few hundred iterations.
+                                           Start{5, {0.3, -0.2, 0.1, 0.4, -0.5}, 2.0, 1e-10},
+                                           Start{10, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0}, 1.0, 1e-8},
+                                           // Past 1500: halving every iteration (step 0) ...
+                                           Start{2, {0.5, 0.5}, 1.0, 1e-30},
+                                           Start{3, {1.0, 2.0, -1.0}, 0.5, 1e-300},
+                                           // ... or every seventh (step 7, with its reports).
+                                           Start{2, {0.5, 0.5}, 1.0, 1e-40, 7},
+                                           Start{5, {0.3, -0.2, 0.1, 0.4, -0.5}, 2.0, 1e-10, 7}));
 
 TEST(QID, PrintStepOneReportsEveryIterationStepThreeEveryThird) {
   for (int step : {1, 0, 3}) {

@@ -305,6 +305,11 @@ class Model:
             self.xl = [c["bounds"][2 * i] for i in range(N)]
             self.xu = [c["bounds"][2 * i + 1] for i in range(N)]
         x0 = list(c["x0"])
+        if c.get("feasbl_phi") is not None:
+            x0, rv = feasbl(self, x0, c["feasbl_phi"])
+            self.block = ["", " BEKTOP HAЙДEHHЫЙ ПPOГPAMMOЙ И УДOBЛETBOPЯЮЩИЙ KPИTEPИЮ ДOПУCKA:",
+                          " " + "".join(self.E(v, 16, 8) for v in x0),
+                          " CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ   - " + self.E(rv, 10, 3)]
         self.half = [(self.xu[i] - self.xl[i]) / 2.0 for i in range(N)]
         self.scale = 1.0
         self.cnorm = [0.0] * M
@@ -423,6 +428,128 @@ class Model:
         return self.out
 
 
+# ---- the feasibility search (FEASBL) that the driver runs on an infeasible
+# start when the feasible-start search is switched on; for this method it is
+# the Nelder-Mead simplex on the violation sum alone (no interpolation).
+SQ2_S = 1.4142135381698608
+BETA_S = 0.800000011920929
+
+
+def violation_sum(model, x):
+    t = 0.0
+    for g in model.prog_h(x):
+        if g < 0.0:
+            t = t + g * g * 1.0
+    return t
+
+
+def collapsed(P, c, N):
+    for i in range(N):
+        a = abs(c[i])
+        if a == 0.0:
+            return False
+        ss = 0.0
+        for k in range(N + 1):
+            ss = ss + (P[k][i] - c[i]) * (P[k][i] - c[i])
+        sg = math.sqrt(ss / (N + 1))
+        if a <= 1.0:
+            while a < 0.10000000149011612:
+                a = a / 0.10000000149011612
+                sg = sg / 0.10000000149011612
+        else:
+            p10 = 1.0
+            while math.trunc(a) >= p10:
+                p10 = p10 * 10.0
+            sg = sg / p10
+        if sg >= 9.9999998245167e-15:
+            return False
+    return True
+
+
+def feasbl(model, x, phi):
+    """Returns the point found and its measure; raises where the run would
+    reach the coordinate search, which this model does not render."""
+    N = model.N
+    step = 0.05000000074505806 * phi
+    n = float(N)
+    beta = 0.5
+    xe = list(x)
+    it = 0
+    rv = 0.0
+    while True:  # (re)start: a regular simplex of edge `step` from xe
+        q = step / (n * SQ2_S)
+        d1 = (math.sqrt(n + 1) + n - 1) * q
+        d2 = (math.sqrt(n + 1) - 1) * q
+        P = [[xe[i] + (0.0 if k == 0 else (d1 if i == k - 1 else d2)) for i in range(N)]
+             for k in range(N + 1)]
+        T = [violation_sum(model, P[k]) for k in range(N + 1)]
+        xe = list(P[N])
+        while True:
+            H = L = 0
+            for k in range(1, N + 1):
+                if T[k] > T[H]:
+                    H = k
+                if T[k] < T[L]:
+                    L = k
+            TH, TL = T[H], T[L]
+            c = [0.0] * N
+            for i in range(N):
+                sm = 0.0
+                for k in range(N + 1):
+                    sm = sm + P[k][i]
+                c[i] = (sm - P[H][i]) * (1.0 / n)
+            R = [c[i] + 1.0 * (c[i] - P[H][i]) for i in range(N)]
+            TR = violation_sum(model, R)
+            reflect = False
+            if TR < TL:
+                E = [c[i] + 2.0 * (R[i] - c[i]) for i in range(N)]
+                TE = violation_sum(model, E)
+                if TE < TL:
+                    P[H], T[H] = E, TE
+                    xe, rv = list(E), math.sqrt(TE)
+                else:
+                    reflect = True
+            else:
+                S = 1 if H == 0 else 0
+                for k in range(N + 1):
+                    if k != H and T[k] > T[S]:
+                        S = k
+                if TR <= T[S]:
+                    reflect = True
+                else:
+                    if TR <= TH:
+                        P[H] = list(R)
+                    C = [c[i] + beta * (P[H][i] - c[i]) for i in range(N)]
+                    TC = violation_sum(model, C)
+                    if TH > TC:
+                        P[H], T[H] = C, TC
+                    else:
+                        for k in range(N + 1):
+                            P[k] = [(P[k][i] + P[L][i]) * 0.5 for i in range(N)]
+                        T = [violation_sum(model, P[k]) for k in range(N + 1)]
+                    L = 0
+                    for k in range(1, N + 1):
+                        if T[k] <= T[L]:
+                            L = k
+                    rv, xe = math.sqrt(T[L]), list(P[L])
+            if reflect:
+                P[H], T[H] = R, TR
+                xe, rv = list(R), math.sqrt(TR)
+            it += 1
+            if collapsed(P, c, N):
+                if beta < BETA_S:
+                    beta = BETA_S
+                    step = 20.0 * phi
+                    break
+                raise NotImplementedError("coordinate search")
+            found = list(xe)
+            if it == 2 * (N + 1):
+                it = 0
+                xe = list(c)
+            if rv <= phi:
+                return found, rv
+
+
 CASES = {
     # 2000 trials, N = 2, start choice 1, bounds of the program, minimizing,
     # rule 1, pure random search, multi-coordinate, level 1.
@@ -461,12 +588,22 @@ CASES = {
     "print_mode_2": dict(N=2, M=2, x0=[0.5, 0.5], q24=(800, 10, 10), bounds=None,
                          q26=(1, 2, 0, 1.0), multi=1, level=1, feas_on=1, print_mode=2,
                          nfcall_before=1),
+    # A start beyond two bounds moved by the feasible-start search (criterion
+    # 2 x 0.3): the point it finds is the search's start.
+    "feasible_start": dict(N=2, M=1, x0=[40.0, 40.0], feasbl_phi=0.6, q24=(500, 50, 50),
+                           bounds=[-50.0, 50.0, -50.0, 50.0], q26=(1, 1, 0, 0.0), multi=1,
+                           level=1, feas_on=1, print_mode=1, nfcall_before=2),
 }
 
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     for name, case in CASES.items():
-        out = Model(case).run()
+        model = Model(case)
+        out = model.run()
+        if hasattr(model, "block"):
+            with open(os.path.join(here, name + ".block.lines"), "w", encoding="utf-8") as f:
+                for rec in model.block:
+                    f.write(rec + "\n")
         with open(os.path.join(here, name + ".lines"), "w", encoding="utf-8") as f:
             for rec in out:
                 f.write(rec + "\n")
