@@ -290,6 +290,74 @@ TEST_F(Runs, AbandonedStageAtAFeasiblePointEndsAfterItsReportAndStageLine) {
   EXPECT_EQ(s.CVAL(s.IOBJ), objective(s.X0(1), s.X0(2)));
 }
 
+// The base method gives up in the last stage: Goldstein-Price's search from
+// (31, 0) with a weak coefficient in the third of three stages (the point
+// stays outside the box), and the variable-metric method (Broyden) from
+// (30.5, 30.5) in its only stage, ending on the box.  The stage's report
+// comes first; then the stage line with the violation at the result, the
+// objective evaluated there for the final report, and, where the result
+// violates the box, the report once more before the final report.
+TEST_F(Runs, BaseMethodGivingUpInTheLastStageStillGetsItsStageLineAndFinalEvaluation) {
+  struct Case {
+    std::vector<std::string> method;
+    std::string start;
+    int stages;
+  };
+  const std::string head[] = {"1", "2", "1", "2,0,4,0", "0", "1", "1", "1,0.0001", "3", "0"};
+  const std::string gave_up[] = {cp866(" TOЧKA ЛУЧШAЯ ЧEM BXOДHAЯ HE MOЖET БЫTЬ HAЙДEHA\r\n"),
+                                 cp866("\r\n ***  SEARCH HE MOЖET OПPEДEЛИTЬ ГPAДИEHTHЫЙ ШAГ,ЗAДAHИE CHИMAETCЯ  ***\r\n")};
+  for (const Case& c : {Case{{"4", "1", "1000", "1", "2", "0.01,3"}, "31,0", 3},
+                        Case{{"1", "1", "1", "1000", "1", "2", "1,1"}, "30.5,30.5", 1}}) {
+    SCOPED_TRACE(c.start);
+    std::vector<std::string> a(std::begin(head), std::end(head));
+    a.insert(a.end(), c.method.begin(), c.method.end());
+    a.insert(a.end(), {"2", c.start, "0"});
+    Session ses(a);
+    ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+    const std::string& out = ses.con.transcript;
+    const SharedState& s = ses.k->s;
+    // The violation at the result, from the box -30 <= x <= 30.
+    double t = 0.0;
+    for (int i = 1; i <= 2; ++i) {
+      if (s.X0(i) > 30.0) t += (30.0 - s.X0(i)) * (30.0 - s.X0(i));
+      if (s.X0(i) < -30.0) t += (s.X0(i) + 30.0) * (s.X0(i) + 30.0);
+    }
+    const double v = std::sqrt(t);
+    EXPECT_EQ(v > 0.0, c.stages == 3);
+
+    EXPECT_EQ(count(out, STAGE), static_cast<size_t>(c.stages));
+    size_t give = std::string::npos;
+    for (const std::string& g : gave_up)
+      if (out.find(g) != std::string::npos) give = out.find(g);
+    ASSERT_NE(give, std::string::npos);
+    EXPECT_EQ(count(out, gave_up[0]) + count(out, gave_up[1]), 1u);
+    if (c.stages > 1) {
+      char before[16];
+      std::snprintf(before, sizeof before, "%3d", c.stages - 1);
+      EXPECT_LT(out.find(STAGE + "  " + before), give);
+    }
+    const size_t report = out.find(QPT1_HEAD, give);
+    const size_t line = out.find(stage_line(c.stages, e_form(v, 12, 5)));
+    ASSERT_NE(report, std::string::npos);
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_LT(report, line);
+    EXPECT_EQ(count(out, QPT1_HEAD), v > 0.0 ? 2u : 1u);
+    const std::string pure = cp866("\r\n ЧИCTOE ЗHAЧEHИE КРИТЕРИЯ KAЧЕСТВА B  М Ш Ф  РАВНО   ") +
+                             e_form(objective(s.X0(1), s.X0(2)), 12, 5) + "\r\n";
+    const size_t final_value = out.find(pure);
+    ASSERT_NE(final_value, std::string::npos);
+    EXPECT_LT(line, final_value);
+    EXPECT_EQ(s.CVAL(s.IOBJ), objective(s.X0(1), s.X0(2)));
+    if (v > 0.0) {
+      // The second report repeats the first: the stage's result is unchanged.
+      const size_t again = out.find(QPT1_HEAD, line);
+      ASSERT_LT(again, final_value);
+      const size_t len = out.find("\r\n\r\n", report) - report;
+      EXPECT_EQ(out.substr(again, len), out.substr(report, len));
+    }
+  }
+}
+
 TEST_F(Runs, StoppedRunReportsTheObjectiveAtItsResult) {
   auto a = general_run(penalty_answers("5", "0.01 3"));
   a.insert(a.end(), {"2", "31 0", "0"});

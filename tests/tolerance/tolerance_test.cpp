@@ -335,6 +335,213 @@ TEST(CoordinateSearch, FiftyVariablesFitTheWorkTable) {
   EXPECT_EQ(s.XSIMP(59, 2), -7.0);
 }
 
+// A second rendering of the coordinate search for the box of the built-in
+// problem: the point it ends at, whether that is a success, and how many
+// violation sums it takes (one poll each).
+struct CoordinateResult {
+  bool success = false;
+  std::vector<double> x;
+  long sums = 0;
+  double rviol = 0.0;
+};
+
+CoordinateResult reference_coordinate_search(std::vector<double> xe, double phi) {
+  CoordinateResult r;
+  auto T = [&](const std::vector<double>& p) {
+    ++r.sums;
+    double t = 0.0;
+    for (double v : p) {
+      if (30.0 - v < 0.0) t += (30.0 - v) * (30.0 - v);
+      if (v + 30.0 < 0.0) t += (v + 30.0) * (v + 30.0);
+    }
+    return t;
+  };
+  auto mantissa = [](double v) {
+    double a = std::fabs(v), u = v;
+    if (a <= 1.0) {
+      while (a < 0.10000000149011612) { a /= 0.10000000149011612; u /= 0.10000000149011612; }
+    } else {
+      double p = 1.0;
+      while (std::trunc(a) >= p) p *= 10.0;
+      u = v / p;
+    }
+    return u;
+  };
+  const double GR1 = 0.6180339824798444, GR2 = 0.3819660034998966, GR3 = 0.2360679703149513;
+  const double st = 20 * phi;
+  double tb = T(xe);
+  r.rviol = std::sqrt(tb);
+  std::vector<double> b = xe;
+  for (std::size_t I = 0; I < xe.size(); ++I) {
+    auto at = [&](double v) {
+      xe[I] = v;
+      return T(xe);
+    };
+    double c = 1;
+    double hi = b[I] + c * st, thi = at(hi);
+    double lo = b[I] - c * st, tlo = at(lo);
+    for (;;) {
+      if (thi < tb) {
+        lo = b[I], tlo = tb, b[I] = hi, tb = thi, c += 1;
+        hi = b[I] + c * st, thi = at(hi);
+      } else if (tlo < tb) {
+        hi = b[I], thi = tb, b[I] = lo, tb = tlo, c += 1;
+        lo = b[I] - c * st, tlo = at(lo);
+      } else {
+        break;
+      }
+    }
+    for (;;) {
+      double d = hi - lo;
+      double g1 = lo + GR1 * d, t1 = at(g1);
+      if (hi != 0.0 && lo != 0.0 && std::fabs(mantissa(hi) - mantissa(lo)) < 9.9999998245167e-15) break;
+      r.rviol = std::sqrt(t1);
+      if (r.rviol < phi) {
+        b[I] = g1;
+        r.success = true;
+        r.x = b;
+        return r;
+      }
+      double g2 = lo + GR2 * d, t2 = at(g2);
+      if (t1 > t2) {
+        hi = g1;
+        double g3 = lo + GR3 * d, t3 = at(g3);
+        if (t2 > t3) hi = g2;
+        else lo = g3;
+      } else {
+        double g3 = lo + (1 - GR3) * d;
+        lo = g2;
+        double t3 = at(g3);
+        if (t3 > t1) hi = g3;
+        else lo = g1;
+      }
+      if (std::fabs((hi - lo) / g2) <= 0.009999999776482582 * phi) {
+        b[I] = g2, tb = t2, xe[I] = g2;
+        r.rviol = std::sqrt(tb);
+        if (r.rviol < phi) {
+          r.success = true;
+          r.x = b;
+          return r;
+        }
+        break;
+      }
+    }
+  }
+  r.x = xe;
+  return r;
+}
+
+// From below a lower bound with a tiny tolerance the bracket walks forward
+// in steps of 20 PHI, 2, 3, 4 ... times that, and the first point inside the
+// tolerance ends the search: about ten thousand sums, not fifty million.
+// Also from beyond an upper bound, and with a tolerance large enough for the
+// golden section to run.
+TEST(CoordinateSearch, StepsForwardFromBelowALowerBoundAndEndsAtTheFirstPointInside) {
+  struct Case {
+    std::vector<double> x;
+    double phi;
+  };
+  for (const Case& c : {Case{{-31.0, 0.5}, 1e-9}, Case{{-30.5, -29.5}, 1e-7}, Case{{0.5, 33.0}, 1e-9},
+                        Case{{-31.0, 0.5}, 0.02}}) {
+    SCOPED_TRACE(testing::Message() << c.x[0] << ", " << c.x[1] << " PHI " << c.phi);
+    CoordinateResult ref = reference_coordinate_search(c.x, c.phi);
+    ASSERT_TRUE(ref.success);
+    MsdRun r(2, c.x, 1.0, 1e-4, 2);
+    SharedState& s = r.s;
+    s.PHI = c.phi;
+    s.KF = 3;
+    bool ok = false;
+    ASSERT_EQ(r.ses.run([&] { ok = r.ses.k->tolerance.coordinate_search(); }), -1);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(r.ses.con.polls, ref.sums);
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_EQ(s.POLY(3, i), ref.x[static_cast<std::size_t>(i - 1)]) << i;
+      EXPECT_EQ(s.XEVAL(i), ref.x[static_cast<std::size_t>(i - 1)]) << i;
+    }
+    EXPECT_EQ(s.RVIOL(3), ref.rviol);
+    EXPECT_LT(s.RVIOL(3), c.phi);
+    EXPECT_EQ(s.STEP, 0.05000000074505806 * c.phi);
+    EXPECT_EQ(r.report(), "");
+  }
+}
+
+// The interpolation given a point A found and a vertex B beyond the upper
+// bound of the first coordinate: the vertex of the parabola through the
+// unweighted sums at A, halfway and B is proposed (stepped back towards A by
+// 0.05 D while it is outside the tolerance), and it is taken only when its
+// objective is below that at the point handed in.
+TEST(Interpolation, TakesTheProposedPointOnlyWhenItsObjectiveIsLower) {
+  struct Case {
+    std::vector<double> a, b;
+    double phi;
+  };
+  auto objective = [](const std::vector<double>& x) {
+    Point p;
+    for (std::size_t i = 0; i < x.size(); ++i) p(static_cast<int>(i + 1)) = x[i];
+    double f = 0.0;
+    Problem::PROG_K(p, f, static_cast<int>(x.size()));
+    return f;
+  };
+  int taken = 0, kept = 0, stepped = 0;
+  for (const Case& c : {Case{{30.4, 0.5}, {31.0, 1.25}, 0.1},    // the point proposed is (30, 0): lower
+                        Case{{30.4, 0.0}, {31.0, -0.75}, 0.1},   // (30, 0.5): higher
+                        Case{{30.4, 29.0}, {31.0, 31.0}, 0.1},  // two sums: stepped back
+                        Case{{30.4, 29.0}, {31.0, 31.0}, 0.3}}) {
+    SCOPED_TRACE(testing::Message() << c.a[1] << " -> " << c.b[1] << " PHI " << c.phi);
+    // The expectation, step by step.
+    auto g = [](const std::vector<double>& x) {
+      return std::vector<double>{30.0 - x[0], x[0] + 30.0, 30.0 - x[1], x[1] + 30.0};
+    };
+    std::vector<double> D(2), C(2);
+    for (int i = 0; i < 2; ++i) {
+      D[i] = c.b[i] - c.a[i];
+      C[i] = c.a[i] + 0.5 * D[i];
+    }
+    std::vector<double> gA = g(c.a), gB = g(c.b), gC = g(C);
+    double SA = 0, SC = 0, SB = 0;
+    for (int j = 0; j < 4; ++j)
+      if (gB[j] < 0.0) SA += gA[j] * gA[j], SC += gC[j] * gC[j], SB += gB[j] * gB[j];
+    ASSERT_GE(std::sqrt(SA), c.phi);
+    double tau = (3 * SA - 4 * SC + SB) / (4 * (SA - 2 * SC + SB));
+    std::vector<double> x{c.a[0] + tau * D[0], c.a[1] + tau * D[1]};
+    auto measure = [&](const std::vector<double>& p) {
+      double t = 0.0;
+      for (double v : g(p))
+        if (v < 0.0) t += v * v;
+      return std::sqrt(t);
+    };
+    int backs = 0;
+    while (measure(x) >= c.phi && backs < 20) {
+      x[0] -= 0.05000000074505806 * D[0], x[1] -= 0.05000000074505806 * D[1];
+      ++backs;
+    }
+    const double f0 = objective(c.a);
+    const bool take = f0 > objective(x);
+    (take ? taken : kept)++;
+    if (backs > 0) ++stepped;
+
+    MsdRun r(2, c.a, 1.0, 1e-4, 2);
+    SharedState& s = r.s;
+    s.PHI = c.phi;
+    s.KF = 3;
+    for (int i = 1; i <= 2; ++i) {
+      s.POLY(3, i) = c.a[static_cast<std::size_t>(i - 1)];
+      s.XSIMP(2, i) = c.b[static_cast<std::size_t>(i - 1)];
+    }
+    const int nf = s.NFCALL;
+    bool saving = !take;
+    ASSERT_EQ(r.ses.run([&] { saving = r.ses.k->tolerance.interpolation(2); }), -1);
+    EXPECT_EQ(saving, take);
+    EXPECT_EQ(s.NFCALL, nf + 2);  // the objective at the point handed in and at the one proposed
+    EXPECT_EQ(r.ses.con.polls, 2 + 3 + 1 + backs);
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(s.XEVAL(i), x[static_cast<std::size_t>(i - 1)]) << i;
+    EXPECT_EQ(s.RVIOL(3), take ? measure(x) : 0.0);
+  }
+  EXPECT_GT(taken, 0);
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(stepped, 0);
+}
+
 // Three collinear sums (an inequality constant along the segment): the
 // parabola has no minimum and the point found is kept.
 TEST(Interpolation, CollinearSumsKeepThePointFound) {
