@@ -22,8 +22,9 @@ struct SharedState {
 
   // ---- evaluation (problem routines) -------------------------------------
   Point XEVAL;          // point evaluated by QROBLM
-  // Equalities, inequalities, objective at IOBJ = NEQ + NINEQ + 1: the size
-  // question admits 100 constraints, so the objective may sit in slot 101.
+  // Equalities, inequalities, objective at IOBJ = NEQ + NINEQ + 1.
+  // Mend: with the 100 constraints the size question admits, the objective would lie past the
+  // table → it has slot 101.
   Vec<double, MAXVAL + 1> CVAL;
   int NHCALL = 0;       // constraint-routine calls since program start
   int NKCALL = 0;       // objective-routine calls since program start

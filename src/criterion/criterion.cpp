@@ -75,8 +75,7 @@ void Criterion::QUN(const Point& X, double& F) {
   }
   if (s.GG_FLAG == 0 && s.PENALTY_FLAG == 0) s.WPEN = 0.0;
   double term = std::sqrt(s.SVIOL) * (s.PEN_R * s.PEN_COEF + s.PEN_OFFSET) * s.WPEN;
-  // No violation costs nothing, also when the coefficient has outgrown the
-  // doubles (0 times infinity would make the criterion no number at all).
+  // Mend: no violation times a coefficient beyond the doubles is 0·∞, no number → it costs 0.
   if (s.SVIOL == 0.0 && std::isnan(term)) term = 0.0;
   F = term + s.WOBJ * s.CVAL(s.IOBJ);
   if (s.PENALTY_FLAG != 1 && s.GG_FLAG == 1 && s.PHASE == 1) F = s.CVAL(s.IOBJ);

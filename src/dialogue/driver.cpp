@@ -84,7 +84,7 @@ void Driver::startup() {
     else
       prompts.ask(36, {s.NVAR}, [] { return true; }, console);
     prompts.ask(37, {s.FINAL_RUN}, [&] { return in(s.FINAL_RUN, 0, 1); }, console);
-    // The sum in 8 bytes: two counts near the 4-byte limit must not wrap.
+    // Mend: the sum of two counts near the 4-byte limit would wrap past the check → 8 bytes.
     const std::int64_t sum = std::int64_t{s.NEQ} + s.NINEQ;
     bool wrong = s.NVAR <= s.NEQ || s.NINEQ < s.NFUNC || s.NFUNC < 0 || sum > 100 || sum < 0 ||
                  s.NINEQ < 0 || s.NINEQ > 100 || s.NEQ < 0 || s.NEQ > 100 || s.NVAR > 50 ||
@@ -137,8 +137,8 @@ void Driver::run_pass() {
   prompts.ask(31, {d}, [&] { return in(d, 1, 3); }, console);
   s.OUT_UNIT = d == 1 ? DISPLAY : d == 2 ? REPORT_FILE : PRINTER;
   if (s.OUT_UNIT == REPORT_FILE) {
-    // The name is not asked again: a failed read ends the program, as a
-    // name that cannot be opened does.
+    // Mend: at the end of input the name would be asked again forever → a failed read ends the
+    // program, as a name that cannot be opened does.
     std::string name;
     prompts.QVFORT(33);
     if (t.read_text(CONSOLE, name, 12) != 0) t.fatal(CONSOLE, "the report file name cannot be read");
@@ -275,10 +275,8 @@ void Driver::derived_values() {
 void Driver::method_start() {
   if (s.METHOD == 1) {
     if (s.STOP_FLAG == 1) {
-      // A stop key during the start listing: the method will not start, and
-      // the final report, which names the best vertex, shows the start point
-      // with the objective the listing computed (not a vertex of an earlier
-      // run, nor a slot that does not exist).
+      // Mend: after a stop key during the start listing the report would name a vertex of an
+      // earlier run, or no slot → the start point with the objective the listing computed.
       s.LOWX = 1;
       for (int i = 1; i <= s.NVAR; ++i) s.POLY(1, i) = s.X0(i);
       s.FPOLY(1) = s.CVAL(s.IOBJ);
@@ -293,9 +291,8 @@ void Driver::method_start() {
   s.PHIMIN = s.PHI;
   if (s.METHOD == 5) {
     if (s.PROBLEM_TYPE == 1) feasible_start();
-    // A stop key before the search starts: the search will not run, and its
-    // summary, which reports X0, gives X0's own objective (not the value a
-    // search of an earlier run, or none, left behind).
+    // Mend: after a stop key before the search its summary would give a stale objective for X0 →
+    // X0's own.
     if (s.STOP_FLAG == 1) problem.QROBLK(s.X0, s.FRESULT, s.NVAR);
     dispatch.QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
     reports.QPT1();

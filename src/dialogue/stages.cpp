@@ -56,8 +56,8 @@ P2: {  // coefficient start: r balances the two gradients at the start
   s.GG_FLAG = 1;
   s.PHASE = 1;
   s.PENALTY_FLAG = 0;
-  // A stop request ends the balance: the derivatives after it are no
-  // derivatives (QUN no longer evaluates) and are not listed.
+  // Mend: after a stop request QUN no longer evaluates, and the derivatives listed would be none →
+  // the balance ends there, unlisted.
   auto stopped = [&] {
     if (s.STOP_FLAG != 1) return false;
     s.GG_FLAG = gg;
@@ -130,9 +130,8 @@ P5:
   goto R;
 
 STOPPED_AT_START:
-  // Stopped before the stage evaluated its start: the report shows the start
-  // point with its own criterion value (one evaluation, the stop request held
-  // aside), not a value left from an earlier run.
+  // Mend: stopped before the stage evaluated its start, the report would show a value of an earlier
+  // run → the start point's own (one evaluation, the stop request held aside).
   {
     const int stop = s.STOP_FLAG;
     s.STOP_FLAG = 0;
@@ -146,8 +145,7 @@ STOPPED_AT_START:
 R:
   reports.QPT1();
   if (s.STOP_FLAG == 1 && s.PENALTY_FLAG == 1 && s.GG_FLAG == 0) {
-    // Stopped: the final report's objective is the one at the result, not at
-    // the last trial point.
+    // Mend: a stopped run's final report would give the last trial's objective → the result's.
     s.XEVAL = s.BASE == 2 ? s.X0 : s.XC;
     problem.QROBLM(3);
   }
@@ -175,8 +173,8 @@ S:  // next stage from the result of this one
   if (s.PEN_STAGE >= s.PEN_STAGES + 1 || v == 0.0) problem.QROBLM(3);
   if (v == 0.0 && mark == RUNNING) return;
   if (v == 0.0) {
-    // The count jumps past the last stage; a number of stages beyond the
-    // integers cannot be passed, so the end is also kept as a flag.
+    // The count jumps past the last stage.
+    // Mend: a number of stages beyond the integers could not be passed → the end is also a flag.
     const double past = s.PEN_STAGES + 2.0;
     s.PEN_STAGE = past >= 2147483647.0 ? 2147483647 : past <= -2147483648.0 ? -2147483647 - 1
                                                                             : static_cast<int>(past);

@@ -169,8 +169,8 @@ void Penalty::QERR(Point& GG) {
   if (s.RVIOL(s.NVERT) == 0.0) z = 1;
 
   for (int i = 1; i <= s.NX; ++i) {
-    // An objective that changes along no coordinate leaves s1 = 0: its unit
-    // gradient is taken as zero instead of dividing by zero.
+    // Mend: a function that changes along no coordinate (norm 0) would divide by zero → its unit
+    // gradient is zero.
     if (s1 != 0.0) D1(i) = D1(i) / s1;
     if (s2 != 0.0) D2(i) = D2(i) / s2;
     GG(i) = D1(i) + D2(i);

@@ -32,8 +32,8 @@ void Penalty::QIFLET() {
   for (;;) {
     gamma = 0.0;
     for (int i = 1; i <= N; ++i) gamma = gamma + s.GRADW(i) * s.GRADW(i);
-    // A zero gradient norm at the previous point leaves no coefficient: the
-    // step restarts along the anti-gradient instead of dividing by zero.
+    // Mend: a zero gradient norm at the previous point would divide by zero → the step restarts
+    // along the anti-gradient.
     bool restart = since_restart == N + 1 || gamma_prev == 0.0;
     if (!restart)
       for (int i = 1; i <= N; ++i) s.DIR(i) = gamma * s.DIR(i) / gamma_prev - s.GRADW(i);
@@ -47,9 +47,8 @@ void Penalty::QIFLET() {
       QEARCH();
       if (s.MQUIT == 1) return;
       if (s.FC < s.F0) break;
-      // A failed anti-gradient search ends the run inside QEARCH; should it
-      // come back without that (an undefined criterion makes the direction
-      // test fail), the run is abandoned here rather than retried forever.
+      // Mend: an undefined criterion would retry the failed anti-gradient step forever → the run
+      // ends.
       if (restart) {
         s.MQUIT = 1;
         return;

@@ -47,9 +47,7 @@ search:
   if (s.MQUIT == 1) return;
   // No decrease; a value that is no number is none either.
   if (!(s.FC < s.F0)) {
-    // A failed gradient step ends the run inside QEARCH; should it come back
-    // without that (an undefined criterion makes its direction test fail),
-    // the run is abandoned here rather than retried forever.
+    // Mend: an undefined criterion would retry the failed gradient step forever → the run ends.
     if (gradient_step) {
       s.MQUIT = 1;
       return;
@@ -78,8 +76,7 @@ search:
     s.X0(i) = s.XC(i);
   }
 
-  // A zero difference step (a search that gained along a zero direction)
-  // gives no difference quotients: a gradient step follows instead.
+  // Mend: a zero difference step would give no difference quotients → a gradient step follows.
   if (h == 0.0) goto gradient;
 
   {

@@ -156,8 +156,8 @@ T:  // bracketing trial
     alpha = 2.0 * alpha + delta;
     goto T;
   }
-  // Equal to the bracket end (a criterion that is not a number counts so
-  // too, instead of bracketing forever).
+  // Equal to the bracket end.
+  // Mend: a criterion that is no number would be bracketed forever → it counts as equal.
   take(c);
   s.FC = fc;
   if (s.PRINT_MODE == 1) t.write(s.OUT_UNIT, penalty_text::SEARCH_CONSTANT);

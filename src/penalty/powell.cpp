@@ -144,8 +144,7 @@ cycle:
 
   QEST(fz, s.F0, Z, s.X0, R, N, POWELL_EPS);
   if (R > 0.0) {
-    // A criterion that is no finite number after a whole cycle can neither
-    // converge nor size the next step factor: the cycles would go on forever.
+    // Mend: a criterion that is no finite number after a cycle would cycle forever → the run ends.
     if (!std::isfinite(s.F0)) {
       s.MQUIT = 1;
       return;

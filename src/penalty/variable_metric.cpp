@@ -116,10 +116,8 @@ L:
   QEARCH();
   if (s.MFAIL == 1) goto F;
   if (s.MQUIT == 1) return;
-  // A failed search along the anti-gradient ends the run inside QEARCH;
-  // should it come back without that (a criterion that is no number makes
-  // its direction test fail, and no comparison shows a gain), the run is
-  // abandoned here rather than restarted along the same line forever.
+  // Mend: an undefined criterion would restart along the same anti-gradient forever → the run
+  // ends.
   if (!gg && anti_gradient && !(s.FC < s.F0)) {
     s.MQUIT = 1;
     return;
@@ -129,9 +127,8 @@ L:
   s.NBAD = 0;
 
 C:
-  // The gradient method ends only when its criterion falls below CONVER; a
-  // point whose value is no number can neither improve nor converge, and
-  // would be counted as an iteration forever.
+  // Mend: the gradient method at a point of no number would count iterations forever → the run
+  // ends.
   if (gg && std::isnan(s.FC)) {
     s.MQUIT = 1;
     return;

@@ -116,9 +116,8 @@ void Population::GENET_ALGOR(int& N_, int& M_, int&, int& minimize, double& clos
   t.write_free(WARMUP_UNIT, {"СТАТИСТИЧЕСКИЙ АНАЛИЗ исходной популяции"});
   // 4.-7. Initial population, its ranking, shortfall and report.
   warm_up();
-  // With no member accepted there is nothing to select from: the empty slots
-  // would enter the search as members of value 0, better than any real point.
-  // The run then ends with the counters only.
+  // Mend: with no member accepted the empty slots would enter the search as members of value 0,
+  // better than any real point → the run ends with the counters only.
   if (ACCEPTED == 0) {
     end_of_run(false);
     if (Trace* trace = problem.trace) trace->end_run();
@@ -264,9 +263,9 @@ void Population::warm_up() {
                    {GROUPS, "группа\u00A0особей (", c.GROUP_SIZE, " штук) получена\u00A0 "});
     }
   }
-  // 5. Ranking.  After a shortfall only the accepted members are ranked: the
-  // slots beyond them hold no member, and their zeros would otherwise rank
-  // ahead of every real member of positive value.
+  // 5. Ranking.
+  // Mend: after a shortfall the empty slots' zeros would rank ahead of every real member of
+  // positive value → only the accepted members are ranked.
   if (c.POP_SIZE < ACCEPTED || (ACCEPTED == c.START_SIZE && c.POP_SIZE >= c.START_SIZE))
     sort_members(a->POP, ACCEPTED);
   // 6. Shortfall.
@@ -310,10 +309,8 @@ void Population::select(int range) {
   int drawn[MAXMEMBER + 1];
   for (int slot = 2; slot <= c.POP_SIZE; ++slot) {
     for (int row = 1; row <= T; ++row) {
-      // RANDOM can return exactly 1.0, and then the index is range + 1: one
-      // past the population.  The arithmetic is kept as the original has it;
-      // the row exists (the arrays hold the capacity plus one row) and holds
-      // an older member (or zeros), which then simply competes.
+      // Mend: a RANDOM of exactly 1.0 gives the index range + 1, past the population → the row
+      // exists (the arrays hold one row more) and its older member, or zeros, simply competes.
       const double r = double(t.RANDOM());
       drawn[row] = static_cast<int>(std::trunc(double(range) * r + 1.0));
     }

@@ -93,8 +93,7 @@ class Population {
   // ---- working cells of a run (read by tests) -----------------------------
   using Members = Table<double, MAXMEMBER + 1, MEMBER_WIDTH>;
   struct Arrays {
-    // One row more than the capacity: a RANDOM of exactly 1.0 makes the
-    // tournament index range + 1 (see select()).
+    // One row more than the capacity for the tournament's index (see select()).
     Members POP, INTERIM, PARENTS;
     Table<double, MAXVAR, MAXHISTORY> SCATTER_HISTORY;  // variable, slot
   };

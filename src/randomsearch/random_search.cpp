@@ -133,8 +133,7 @@ void RandomSearch::QBNIKO(int N, int M, Point& X) {
       p.ask(25, std::span<const Target>(targets.data(), targets.size()), [] { return true; },
             Prompts::Options{});
     }
-    // A box whose half range overflows is refused as well: no trial could
-    // ever be drawn inside it, and the draw would repeat for ever.
+    // Mend: in a box whose half range overflows the draw would repeat forever → the box is refused.
     bool wrong = false;
     for (int i = 1; i <= N && !wrong; ++i)
       wrong = XU(i) < X(i) || XU(i) <= XL(i) || X(i) < XL(i) ||
@@ -157,8 +156,8 @@ void RandomSearch::QBNIKO(int N, int M, Point& X) {
     for (int kk = 1; kk <= M; ++kk) CNORM(kk) = CNORM(kk) / 3.0 / 10.0;
   }
 
-  // Only 1 (minimize) and 0 (maximize) are meaningful: any other value would
-  // leave the best value unset while every trial counted as a success.
+  // Mend: a sense other than 1 (minimize) or 0 (maximize) would leave the best value unset and
+  // count every trial a success → the answer is refused.
   p.ask(26, {MINMAX, SCALE_RULE, GRAD_GROWS, GCOEF}, [&] { return MINMAX == 0 || MINMAX == 1; });
   if (s.NINEQ == 0) GCOEF = 0.0;
   if (GCOEF == 0.0) GRAD_GROWS = 0;

@@ -270,6 +270,7 @@ bool Text::next_console_line(std::string& line) {
   flush_all();
   std::string raw;
   if (!console_.read_line(raw)) {
+    // Mend: the same question would be asked forever after the input ended → the program ends.
     if (!console_.input_is_terminal()) {
       flush_all();
       std::cerr << "kvam: console input has ended; no answer can be read any more\n";

@@ -112,9 +112,8 @@ bool Tolerance::coordinate_search() {
         else X(LO, I) = X(G1, I);
       }
       // The stopping test is relative to the point at GR2; at a coordinate
-      // of exactly 0 it is made on the width itself.  A bracket that no
-      // longer narrows (the ends are neighbouring numbers) also ends the
-      // search, so that no coordinate is searched forever.
+      // of exactly 0 it is made on the width itself.
+      // Mend: a bracket of neighbouring numbers would be searched forever → it ends the search.
       double w = X(HI, I) - X(LO, I);
       double rel = X(G2, I) != 0.0 ? std::fabs(w / X(G2, I)) : std::fabs(w);
       bool narrowing = std::fabs(w) < width;

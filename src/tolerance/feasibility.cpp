@@ -139,10 +139,9 @@ void Tolerance::QEASBL() {
         }
       }
       if (std::isinf(T(R)) && std::isinf(ts_)) {
-        // The violation sums of the reflected point, the highest and the
-        // second highest vertex have all overflowed (constraint values beyond
-        // about 1e74): the reflection would be taken and then undone through
-        // the same centroid for ever.  Give up from the lowest vertex.
+        // Mend: with the violation sums of the reflected point and of the two highest vertices
+        // overflowed (constraints beyond about 1e74) the reflection would be taken and undone
+        // forever → FEASBL gives up from the lowest vertex.
         to_xeval(il_);
         s.RVIOL(s.KF) = std::sqrt(tl_);
         give_up();

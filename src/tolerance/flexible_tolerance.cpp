@@ -178,8 +178,7 @@ void Tolerance::QID() {
   for (;;) {
     s.STEP = FIVE_PERCENT * s.PHI;
     if (s.STOP_FLAG == 1) return final_report(false);
-    // A tolerance that has overflowed (a polyhedron size near the largest
-    // number) could never fall below the desired accuracy: stop unfinished.
+    // Mend: an overflowed tolerance could never fall below the accuracy → the run stops unfinished.
     if (std::isinf(s.PHI)) return final_report(false);
     s.NITER = s.NITER + 1;
     if (s.NITER != 2 && coincident(C, V, s.POLY)) {
