@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,13 +29,13 @@ std::unique_ptr<Trace> make_trace(const std::string& name) {
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-// The counts "ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ - n" of a CP866 report, in order.
+// The counts "ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      - n" of a CP866 report, in order.
 std::vector<int> reported_counts(const std::string& report) {
-  std::string text = to_utf8(report, CodePage::CP866);
-  std::regex line("ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ +- *([0-9]+)");
+  const std::string text = to_utf8(report, CodePage::CP866);
+  const std::string label = "ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -";
   std::vector<int> out;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
-    out.push_back(std::stoi((*it)[1]));
+  for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
+    out.push_back(std::stoi(text.substr(at + label.size(), 6)));
   return out;
 }
 
