@@ -22,6 +22,9 @@ volatile sig_atomic_t g_signal = 0;    // a terminating signal arrived
 int g_saved_fd = -1;                   // terminal whose mode was changed
 struct termios g_saved_mode;
 volatile sig_atomic_t g_mode_changed = 0;
+struct termios g_keys_mode;            // the mode of a run that polls keys
+volatile sig_atomic_t g_keys_mode_on = 0;
+volatile sig_atomic_t g_continued = 0; // the program was stopped and continued
 
 void restore_saved_mode() {
   if (g_mode_changed && g_saved_fd >= 0) {
@@ -31,6 +34,39 @@ void restore_saved_mode() {
 }
 
 void on_sigio(int) { g_sigio = 1; }
+
+// Ctrl-Z: the terminal goes back to the mode it was found in while the
+// program is stopped, so that the shell gets it as it left it.
+void on_sigtstp(int) {
+  int saved_errno = errno;
+  restore_saved_mode();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);  // stops here until continued
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_sigtstp;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  errno = saved_errno;
+}
+
+// Continued (after `fg`, or after a stop by SIGSTOP, whose terminal mode the
+// shell may have reset): a run that polls keys gets its mode again, so keys
+// still act without Enter.
+void on_sigcont(int) {
+  int saved_errno = errno;
+  if (g_keys_mode_on && g_saved_fd >= 0) {
+    tcsetattr(g_saved_fd, TCSANOW, &g_keys_mode);
+    g_mode_changed = 1;
+    g_sigio = 1;  // look at the terminal once: keys may have come meanwhile
+  }
+  g_continued = 1;
+  errno = saved_errno;
+}
 
 void on_terminate(int sig) {
   restore_saved_mode();
@@ -80,6 +116,15 @@ void TerminalConsole::install_signal_handlers() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  // Stop and continue; no restart either: a read waiting for an answer
+  // returns, so that the question can be shown again.
+  sa.sa_handler = on_sigcont;
+  sigaction(SIGCONT, &sa, nullptr);
+  struct sigaction old_tstp;
+  if (sigaction(SIGTSTP, nullptr, &old_tstp) == 0 && old_tstp.sa_handler != SIG_IGN) {
+    sa.sa_handler = on_sigtstp;
+    sigaction(SIGTSTP, &sa, nullptr);
+  }
 }
 
 void TerminalConsole::check_signal() {
@@ -90,6 +135,21 @@ void TerminalConsole::check_signal() {
 }
 
 void TerminalConsole::write(std::string_view cp866) {
+  if (out_tty_) {
+    // The screen clear of a DOS display also puts the cursor at the top
+    // left; a terminal's ESC [ 2 J leaves it where it was, so the cursor is
+    // sent home after it.  A pipe gets the system's own bytes.
+    for (std::size_t clear; (clear = cp866.find("\x1b[2J")) != std::string_view::npos;) {
+      put(cp866.substr(0, clear + 4));
+      put("\x1b[H");
+      cp866.remove_prefix(clear + 4);
+    }
+  }
+  put(cp866);
+}
+
+void TerminalConsole::put(std::string_view cp866) {
+  if (out_tty_) keep_last_lines(cp866);
   if (utf8_) {
     append_utf8(out_, cp866, CodePage::CP866);
   } else {
@@ -114,6 +174,7 @@ void TerminalConsole::flush() {
 bool TerminalConsole::read_line(std::string& line) {
   flush();
   leave_keys_mode();
+  g_continued = 0;  // a stop during the run before: this question is new
   line.clear();
   for (;;) {
     std::size_t nl = in_buf_.find('\n', in_pos_);
@@ -142,6 +203,7 @@ bool TerminalConsole::read_line(std::string& line) {
     if (n < 0) {
       if (errno == EINTR) {
         check_signal();
+        if (g_continued) show_question_again();
         continue;
       }
       in_eof_ = true;
@@ -163,6 +225,32 @@ bool TerminalConsole::read_line(std::string& line) {
     }
     in_buf_.append(buf, static_cast<std::size_t>(n));
   }
+}
+
+void TerminalConsole::keep_last_lines(std::string_view cp866) {
+  std::size_t lf = cp866.rfind('\n');
+  if (lf == std::string_view::npos) {
+    open_line_.append(cp866);
+    return;
+  }
+  std::size_t prev = lf == 0 ? std::string_view::npos : cp866.rfind('\n', lf - 1);
+  std::string last = prev == std::string_view::npos ? open_line_ + std::string(cp866.substr(0, lf + 1))
+                                                    : std::string(cp866.substr(prev + 1, lf - prev));
+  // A line with nothing visible (an empty record ending a prompt) keeps the
+  // line before it as the one a question is known by.
+  if (last.find_first_not_of(" \r\n") != std::string::npos) last_line_ = std::move(last);
+  open_line_.assign(cp866.substr(lf + 1));
+}
+
+void TerminalConsole::show_question_again() {
+  g_continued = 0;
+  if (!out_tty_) return;
+  // The shell has written its own lines meanwhile: the question's line is
+  // shown again, with what stands before the answer on it.
+  std::string line = open_line_.find_first_not_of(' ') != std::string::npos ? open_line_ : last_line_;
+  open_line_.clear();
+  write(line);
+  flush();
 }
 
 bool TerminalConsole::open_tty() {
@@ -193,7 +281,9 @@ void TerminalConsole::enter_keys_mode() {
   m.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   m.c_cc[VMIN] = 0;
   m.c_cc[VTIME] = 0;
+  g_keys_mode = m;
   g_mode_changed = 1;
+  g_keys_mode_on = 1;
   tcsetattr(tty_, TCSANOW, &m);
   keys_mode_ = true;
   g_sigio = 1;  // look once: keys typed before the switch are waiting already
@@ -201,6 +291,7 @@ void TerminalConsole::enter_keys_mode() {
 
 void TerminalConsole::leave_keys_mode() {
   if (!keys_mode_) return;
+  g_keys_mode_on = 0;
   restore_saved_mode();
   keys_mode_ = false;
 }

@@ -40,7 +40,10 @@ class TerminalConsole : public Console {
 
   // Installs the handlers that restore the terminal on SIGINT, SIGTERM and
   // SIGHUP.  After such a signal the next poll or read ends the program with
-  // status 128 + the signal number; a second signal ends it at once.
+  // status 128 + the signal number; a second signal ends it at once.  On
+  // Ctrl-Z (SIGTSTP) the terminal gets its own mode back while the program is
+  // stopped; on SIGCONT a run's key mode is set again and a waiting question
+  // is shown again.
   static void install_signal_handlers();
 
  private:
@@ -49,12 +52,19 @@ class TerminalConsole : public Console {
   void leave_keys_mode();
   void drain_tty();
   void check_signal();
+  void put(std::string_view cp866);
+  void keep_last_lines(std::string_view cp866);
+  void show_question_again();
 
   bool utf8_ = false;
   bool out_tty_ = false;
   bool in_tty_ = false;
   std::string out_;
   std::int64_t last_flush_ns_ = 0;
+  // On a terminal: the text of the line being written (after the last line
+  // end) and the last whole line with something visible, to show the
+  // pending question again after the program was stopped and continued.
+  std::string open_line_, last_line_;
 
   std::string in_buf_;    // console input read but not yet taken
   std::size_t in_pos_ = 0;
