@@ -1,0 +1,136 @@
+#include "fuzz/fuzz_session.h"
+
+#include <fstream>
+#include <memory>
+
+#include "common/exit.h"
+#include "shell/kvam.h"
+
+namespace kvam::fuzz {
+
+void CountingConsole::step() {
+  ++events_;
+  if (progress_) progress_->store(events_, std::memory_order_relaxed);
+  if (give_up_ && give_up_->load(std::memory_order_relaxed)) throw SessionAbandoned{"time"};
+}
+
+void CountingConsole::write(std::string_view cp866) {
+  step();
+  output += cp866.size();
+  if (output > budget_.output) throw SessionAbandoned{"output"};
+}
+
+bool CountingConsole::read_line(std::string& line) {
+  step();
+  return ScriptedConsole::read_line(line);
+}
+
+bool CountingConsole::key_waiting() {
+  step();
+  if (polls >= budget_.polls) throw SessionAbandoned{"polls"};
+  return ScriptedConsole::key_waiting();
+}
+
+const char* name_of(Ending e) {
+  switch (e) {
+    case Ending::Finished: return "finished";
+    case Ending::Fatal: return "fatal";
+    case Ending::EndOfInput: return "end-of-input";
+    case Ending::Status: return "other-status";
+    case Ending::Abandoned: return "abandoned";
+  }
+  return "?";
+}
+
+void empty_folder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    std::filesystem::remove_all(e.path(), ec);
+}
+
+Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
+  const auto here = std::filesystem::current_path();
+  for (const auto& [name, lines] : plan.files) {
+    std::ofstream f(here / name, std::ios::binary);
+    for (const auto& l : lines) f << l << "\r\n";
+  }
+  if (monitor) {
+    monitor->give_up = false;
+    monitor->progress = 0;
+    monitor->session.fetch_add(1);
+    monitor->running = true;
+  }
+  Outcome out;
+  {
+    CountingConsole con(budget, monitor ? &monitor->progress : nullptr,
+                        monitor ? &monitor->give_up : nullptr);
+    for (const auto& l : plan.console) con.add_line(l);
+    for (const auto& [poll, key] : plan.keys) con.key_at(poll, key);
+    auto k = std::make_unique<Kvam>(con);
+    if (plan.generations > 0) k->population.settings.GENERATIONS = plan.generations;
+    try {
+      try {
+        k->shell.QEGIN();
+      } catch (const SessionAbandoned& a) {
+        out.ending = Ending::Abandoned;
+        out.why = a.why;
+      }
+      k->text.flush_all();
+    } catch (const ProgramExit& e) {
+      out.status = e.status;
+      out.ending = e.status == EXIT_FINISHED      ? Ending::Finished
+                   : e.status == EXIT_FATAL       ? Ending::Fatal
+                   : e.status == EXIT_END_OF_INPUT ? Ending::EndOfInput
+                                                  : Ending::Status;
+      try {
+        k->text.flush_all();
+      } catch (const ProgramExit&) {
+      }
+    }
+    out.polls = con.polls;
+    out.output = con.output;
+    k.reset();
+  }
+  if (monitor) monitor->running = false;
+  empty_folder(here);
+  return out;
+}
+
+Watchdog::Watchdog(Monitor& m, std::chrono::milliseconds silent_limit,
+                   std::chrono::milliseconds time_limit, std::function<void()> on_hang)
+    : m_(m), silent_limit_(silent_limit), time_limit_(time_limit), on_hang_(std::move(on_hang)) {
+  thread_ = std::thread([this] { loop(); });
+}
+
+Watchdog::~Watchdog() {
+  stop_ = true;
+  thread_.join();
+}
+
+void Watchdog::loop() {
+  using clock = std::chrono::steady_clock;
+  std::uint64_t session = 0, progress = 0;
+  auto started = clock::now(), last_change = started;
+  while (!stop_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto now = clock::now();
+    const std::uint64_t s = m_.session.load(), p = m_.progress.load(std::memory_order_relaxed);
+    if (s != session || !m_.running) {
+      session = s;
+      progress = p;
+      started = last_change = now;
+      continue;
+    }
+    if (p != progress) {
+      progress = p;
+      last_change = now;
+    }
+    if (now - last_change > silent_limit_) {
+      on_hang_();
+      last_change = now;  // an on_hang that returns is told again later
+    }
+    if (now - started > time_limit_) m_.give_up = true;
+  }
+}
+
+}  // namespace kvam::fuzz
