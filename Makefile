@@ -13,7 +13,8 @@ SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 QUIET_BUILD = grep -v -E '^\[ *[0-9]+%\] Built target ' || true
 
-.PHONY: run program test build deps deps-program configure bench bench-build sanitize clean
+.PHONY: run program test build deps deps-program configure bench bench-build sanitize clean \
+	fuzz-sessions sanitize-fuzz-sessions fuzz
 
 run: program
 	@./$(BUILD)/kvam $(ARGS)
@@ -44,6 +45,26 @@ bench: bench-build
 # The program and the benchmarks, for the timing scripts of bench/.
 bench-build: deps configure
 	@cmake --build $(BUILD) --target kvam kvam_bench kvam_population_loop -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
+
+# Generated sessions of the whole system (tests/fuzz/): FUZZ_SECONDS from a
+# fixed seed and as long from one that changes, both at once; a hang or a
+# fault fails and leaves its case in fuzz-cases/.
+FUZZ_SECONDS ?= 60
+fuzz-sessions: deps configure
+	@cmake --build $(BUILD) --target kvam_fuzz_sessions -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
+	@tests/fuzz/run-sessions $(BUILD)/kvam_fuzz_sessions $(FUZZ_SECONDS)
+
+sanitize-fuzz-sessions:
+	@$(MAKE) --no-print-directory fuzz-sessions BUILD=build/sanitize CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF"
+
+# The in-process fuzzer over the same sessions (libFuzzer; needs clang), for
+# FUZZ_SECONDS; its corpus stays in build/fuzz/corpus.
+fuzz:
+	@cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DKVAM_LIBFUZZER=ON \
+	  -DKVAM_SANITIZE=ON -DKVAM_WERROR=OFF -DKVAM_BENCH=OFF >/dev/null
+	@cmake --build build/fuzz --target kvam_fuzz -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
+	@mkdir -p build/fuzz/corpus
+	@cd build/fuzz && ./kvam_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 corpus
 
 # The build needs CMake and a C++20 compiler, the tests GoogleTest, the
 # benchmarks Google Benchmark; on a fresh Debian machine the missing ones are

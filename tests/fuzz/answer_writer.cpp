@@ -387,6 +387,7 @@ class Writer {
     }
     if (ptype == 1) accuracy();
     int m = ptype == 1 ? general_dialogue() : unconstrained_dialogue();
+    how += method_ == 1 ? ", flexible tolerance" : method_ == 5 ? ", gradient-random" : ", gradient method " + std::to_string(m);
     start_point();
     method_questions(m);
     note("run: " + how);

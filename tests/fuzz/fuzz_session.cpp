@@ -8,16 +8,24 @@
 
 namespace kvam::fuzz {
 
+void CountingConsole::abandon(const char* why) {
+  // Once only: the files are still flushed and closed after it, through this
+  // console, some of it in destructors.
+  if (abandoned_) return;
+  abandoned_ = true;
+  throw SessionAbandoned{why};
+}
+
 void CountingConsole::step() {
   ++events_;
   if (progress_) progress_->store(events_, std::memory_order_relaxed);
-  if (give_up_ && give_up_->load(std::memory_order_relaxed)) throw SessionAbandoned{"time"};
+  if (give_up_ && give_up_->load(std::memory_order_relaxed)) abandon("time");
 }
 
 void CountingConsole::write(std::string_view cp866) {
   step();
   output += cp866.size();
-  if (output > budget_.output) throw SessionAbandoned{"output"};
+  if (output > budget_.output) abandon("output");
 }
 
 bool CountingConsole::read_line(std::string& line) {
@@ -27,7 +35,7 @@ bool CountingConsole::read_line(std::string& line) {
 
 bool CountingConsole::key_waiting() {
   step();
-  if (polls >= budget_.polls) throw SessionAbandoned{"polls"};
+  if (polls >= budget_.polls) abandon("polls");
   return ScriptedConsole::key_waiting();
 }
 
@@ -69,23 +77,21 @@ Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
     auto k = std::make_unique<Kvam>(con);
     if (plan.generations > 0) k->population.settings.GENERATIONS = plan.generations;
     try {
-      try {
-        k->shell.QEGIN();
-      } catch (const SessionAbandoned& a) {
-        out.ending = Ending::Abandoned;
-        out.why = a.why;
-      }
-      k->text.flush_all();
+      k->shell.QEGIN();
+    } catch (const SessionAbandoned& a) {
+      out.ending = Ending::Abandoned;
+      out.why = a.why;
     } catch (const ProgramExit& e) {
       out.status = e.status;
-      out.ending = e.status == EXIT_FINISHED      ? Ending::Finished
-                   : e.status == EXIT_FATAL       ? Ending::Fatal
+      out.ending = e.status == EXIT_FINISHED       ? Ending::Finished
+                   : e.status == EXIT_FATAL        ? Ending::Fatal
                    : e.status == EXIT_END_OF_INPUT ? Ending::EndOfInput
-                                                  : Ending::Status;
-      try {
-        k->text.flush_all();
-      } catch (const ProgramExit&) {
-      }
+                                                   : Ending::Status;
+    }
+    con.ended();
+    try {
+      k->text.flush_all();
+    } catch (const ProgramExit&) {
     }
     out.polls = con.polls;
     out.output = con.output;

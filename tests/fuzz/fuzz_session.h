@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <streambuf>
 #include <string>
 #include <thread>
 
@@ -32,7 +34,8 @@ struct SessionAbandoned {
 };
 
 // A scripted console that keeps no transcript, only its counts, and throws
-// SessionAbandoned past the budget or when the watchdog asks for it.
+// SessionAbandoned past the budget or when the watchdog asks for it (once:
+// the flushes that follow go through).
 class CountingConsole : public ScriptedConsole {
  public:
   CountingConsole(Budget budget, std::atomic<std::uint64_t>* progress,
@@ -44,10 +47,14 @@ class CountingConsole : public ScriptedConsole {
   bool key_waiting() override;
 
   std::size_t output = 0;  // console bytes written
+  // The session has ended: what follows (flushes, closes) is not stopped.
+  void ended() { abandoned_ = true; }
 
  private:
   void step();
+  void abandon(const char* why);
   Budget budget_;
+  bool abandoned_ = false;
   std::atomic<std::uint64_t>* progress_;
   const std::atomic<bool>* give_up_;
   std::uint64_t events_ = 0;
@@ -78,6 +85,24 @@ struct Monitor {
   std::atomic<bool> give_up{false};
   std::atomic<bool> running{false};
   std::atomic<std::uint64_t> session{0};  // sessions started
+};
+
+// While it lives, the program's diagnostics on std::cerr (a report file that
+// exists already, the end of the answers) go nowhere: they are expected
+// endings of generated sessions.  The sanitizers write to the descriptor and
+// are still seen.
+class QuietDiagnostics {
+ public:
+  QuietDiagnostics() : old_(std::cerr.rdbuf(&null_)) {}
+  ~QuietDiagnostics() { std::cerr.rdbuf(old_); }
+  QuietDiagnostics(const QuietDiagnostics&) = delete;
+  QuietDiagnostics& operator=(const QuietDiagnostics&) = delete;
+
+ private:
+  struct Null : std::streambuf {
+    int overflow(int c) override { return c; }
+  } null_;
+  std::streambuf* old_;
 };
 
 // Runs the plan in the current folder (which it empties afterwards, keeping

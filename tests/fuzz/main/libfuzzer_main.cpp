@@ -16,15 +16,11 @@
 #include "fuzz/fuzz_session.h"
 
 namespace {
-struct NullBuf : std::streambuf {
-  int overflow(int c) override { return c; }
-};
-NullBuf null_buf;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The program's own diagnostics are expected endings of sessions.
-  std::cerr.rdbuf(&null_buf);
+  static kvam::fuzz::QuietDiagnostics quiet;
   std::string tmpl = (std::filesystem::temp_directory_path() / "kvam-fuzz-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
     std::perror("mkdtemp");

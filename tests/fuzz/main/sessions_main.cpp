@@ -36,9 +36,6 @@ using namespace kvam::fuzz;
 
 namespace {
 
-struct NullBuf : std::streambuf {
-  int overflow(int c) override { return c; }
-};
 
 std::uint64_t mix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ULL;
@@ -136,8 +133,7 @@ int main(int argc, char** argv) {
   // The program's diagnostics (a report file that exists already, ...) are
   // expected endings here; the sanitizers write to the descriptor, not to
   // this stream, and are still seen.
-  NullBuf null_buf;
-  std::cerr.rdbuf(&null_buf);
+  QuietDiagnostics quiet;
 
   std::string tmpl = (std::filesystem::temp_directory_path() / "kvam-fuzz-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
