@@ -13,6 +13,7 @@
 #include "problem/trace.h"
 #include "shell/kvam.h"
 #include "shell/options.h"
+#include "problem/user_problem.h"
 #include "textio/recording_console.h"
 #include "textio/terminal_console.h"
 
@@ -25,6 +26,18 @@ int main(int argc, char** argv) {
       std::cerr << "kvam: " << opt.error << "\n" << kvam::usage_text() << "(kvam --help tells more)\n";
       return kvam::EXIT_FATAL;
     case kvam::Options::Action::Run: break;
+  }
+
+  // The problem is read before the first question: a mistake in it ends the
+  // program here.
+  std::unique_ptr<kvam::UserProblem> problem;
+  if (!opt.problem.empty()) {
+    std::string error;
+    problem = kvam::load_problem(opt.problem, error);
+    if (!problem) {
+      std::cerr << error << "\n";
+      return kvam::EXIT_FATAL;
+    }
   }
 
   int record_fd = -1;
@@ -60,6 +73,7 @@ int main(int argc, char** argv) {
   {
     auto system = std::make_unique<kvam::Kvam>(console);
     system->problem.trace = trace.get();
+    if (problem) system->problem.use(std::move(problem));
     try {
       system->shell.QEGIN();
     } catch (const kvam::ProgramExit& e) {

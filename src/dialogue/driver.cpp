@@ -45,6 +45,16 @@ Driver::Driver(SharedState& st, Text& tx, Problem& pr, Prompts& pp, Criterion& c
     : s(st), t(tx), problem(pr), prompts(pp), criterion(cr), reports(rp), tolerance(to),
       dispatch(di), stages(sg) {}
 
+// Whether the size answer describes the loaded problem: NVAR = N, NEQ its
+// equalities, NFUNC its own inequalities and NINEQ from NFUNC up to NFUNC plus
+// its bound constraints (the first NINEQ are taken); for the problem without
+// constraints NVAR = N alone.
+bool Driver::fits(const UserProblem& u) const {
+  if (s.PROBLEM_TYPE == 2) return s.NVAR == u.n;
+  return s.NVAR == u.n && s.NEQ == u.n_eq && s.NFUNC == u.n_ineq && s.NINEQ >= u.n_ineq &&
+         s.NINEQ <= u.n_ineq + u.bound_count();
+}
+
 void Driver::QPTIM() {
   startup();
   for (;;) run_pass();
@@ -67,7 +77,10 @@ void Driver::startup() {
   prompts.ask(2, {s.PROBLEM_TYPE}, [&] { return in(s.PROBLEM_TYPE, 1, 2); }, console);
   if (s.PROBLEM_TYPE == 2) {
     int a = 0;
-    prompts.ask(3, {a}, [&] { return in(a, 1, 2); }, console);
+    // Analytic derivatives (answer 2) need a loaded problem that gives its
+    // gradient; the built-in problem keeps its answer.
+    const UserProblem* u = problem.user();
+    prompts.ask(3, {a}, [&] { return in(a, 1, 2) && !(a == 2 && u && !u->has_gradient()); }, console);
     s.DERIV_AVAIL = a == 1 ? 2 : 1;
     s.DERIV_MODE = 1;
   }
@@ -89,6 +102,8 @@ void Driver::startup() {
     bool wrong = s.NVAR <= s.NEQ || s.NINEQ < s.NFUNC || s.NFUNC < 0 || sum > 100 || sum < 0 ||
                  s.NINEQ < 0 || s.NINEQ > 100 || s.NEQ < 0 || s.NEQ > 100 || s.NVAR > 50 ||
                  s.NVAR < 1;
+    // A loaded problem: the answer must describe it.
+    if (const UserProblem* u = problem.user()) wrong = wrong || !fits(*u);
     if (!wrong) break;
     prompts.QDOSHI(s.DIALOG_MODE);
   }

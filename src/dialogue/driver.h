@@ -11,6 +11,7 @@ namespace kvam {
 struct SharedState;
 class Text;
 class Problem;
+class UserProblem;
 class Prompts;
 class Criterion;
 class Reports;
@@ -28,6 +29,7 @@ class Driver {
 
   // ---- parts of the run, reachable for tests ---------------------------------
   void startup();           // start-up: title, problem type, sizes (once)
+  bool fits(const UserProblem& u) const;  // the size answer describes u
   void run_pass();          // one pass of the run loop (finishing ends the program)
   void QDPROD(int& mode, int& CONT_ANS);
   void derived_values();    // the derived indices and constants of a run

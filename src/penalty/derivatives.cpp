@@ -5,6 +5,7 @@
 
 #include "penalty/penalty.h"
 #include "penalty/texts.h"
+#include "problem/problem.h"
 #include "common/shared_state.h"
 #include "textio/text.h"
 
@@ -189,6 +190,10 @@ void Penalty::QERR(Point& GG) {
   s.NDCALL = s.NDCALL + s.NX;
 }
 
-void Penalty::QXGXGX(const Point&, Point&) {}
+// The hook is handed the reference point XREF, which only sizes the steps;
+// the gradient is taken where the criterion is differentiated, at XC.
+void Penalty::QXGXGX(const Point&, Point& G) {
+  if (s.DERIV_MODE == 1) problem.QXGXGX(s.XC, G, s.NX);
+}
 
 }  // namespace kvam

@@ -10,8 +10,8 @@
 
 namespace kvam {
 
-Penalty::Penalty(SharedState& st, Text& tx, Criterion& cr, Reports& rp)
-    : s(st), t(tx), criterion(cr), reports(rp) {}
+Penalty::Penalty(SharedState& st, Text& tx, Problem& pr, Criterion& cr, Reports& rp)
+    : s(st), t(tx), problem(pr), criterion(cr), reports(rp) {}
 
 void Penalty::QUMR() { criterion.QUMR(); }
 void Penalty::QUN(const Point& X, double& F) { criterion.QUN(X, F); }

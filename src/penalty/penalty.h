@@ -15,11 +15,12 @@ namespace kvam {
 struct SharedState;
 class Text;
 class Criterion;
+class Problem;
 class Reports;
 
 class Penalty {
  public:
-  Penalty(SharedState& s, Text& t, Criterion& criterion, Reports& reports);
+  Penalty(SharedState& s, Text& t, Problem& problem, Criterion& criterion, Reports& reports);
 
   // ---- numerical derivatives (derivatives.cpp) ---------------------------
   // QER: gradient G of the current criterion at XC by differences, FC being
@@ -28,8 +29,9 @@ class Penalty {
   // QERR: the generalized gradient GG (unit objective gradient plus unit
   // violation gradient) at XC; sets MCRIT, RVIOL(NVERT), PHASE.
   void QERR(Point& GG);
-  // QXGXGX: the problem's analytic gradient; the built-in problem has none,
-  // so G is left as it is.
+  // QXGXGX: the problem's analytic gradient at the point being
+  // differentiated (XC), when analytic derivatives were chosen and the loaded
+  // problem has one; the built-in problem has none, so G is left as it is.
   void QXGXGX(const Point& X, Point& G);
 
   // ---- one-dimensional search (line_search.cpp) --------------------------
@@ -96,6 +98,7 @@ class Penalty {
 
   SharedState& s;
   Text& t;
+  Problem& problem;
   Criterion& criterion;
   Reports& reports;
 };

@@ -75,16 +75,23 @@ void Problem::QROBLK(const Point& X, double& F, int N) {
         break;
       }
     }
-    if (same) {
+    // The built-in problem takes the initial FJOINT of 0.0 for an objective
+    // asked at the origin before any constraint call; a loaded problem's
+    // objective is computed then.
+    if (same && (!user_ || s.NHCALL > 0)) {
       F = s.FJOINT;
       return;
     }
   }
-  PROG_K(s.XK, F, N);
+  if (user_) F = user_->objective(s.XK.data());
+  else PROG_K(s.XK, F, N);
   s.NKCALL = s.NKCALL + 1;
 }
 
-void Problem::QROBLP(const Point&, Values&, int, int) { s.NEQCALL = s.NEQCALL + 1; }
+void Problem::QROBLP(const Point& X, Values& G, int, int NEQ) {
+  if (user_ && NEQ > 0) user_->equalities(X.data(), G.data());
+  s.NEQCALL = s.NEQCALL + 1;
+}
 
 void Problem::PROG_K(const Point& X, double& F, int N) {
   double S1 = 0.0;
@@ -99,11 +106,37 @@ void Problem::PROG_K(const Point& X, double& F, int N) {
 }
 
 void Problem::PROG_H(const Point& X, Values& G, double& F, int N, int) {
+  if (user_) {
+    const UserProblem& u = *user_;
+    user_->inequalities(X.data(), G.data());
+    int k = u.n_ineq;
+    for (int i = 1; i <= N; ++i) {
+      const std::size_t j = static_cast<std::size_t>(i - 1);
+      if (std::isfinite(u.upper[j])) G(++k) = u.upper[j] - X(i);
+      if (std::isfinite(u.lower[j])) G(++k) = X(i) - u.lower[j];
+    }
+    if (s.EVAL_JOINT == 1) F = user_->objective(X.data());
+    return;
+  }
   for (int i = 1; i <= N; ++i) {
     G(2 * i - 1) = 30.0 - X(i);
     G(2 * i) = X(i) + 30.0;
   }
   if (s.EVAL_JOINT == 1) PROG_K(X, F, N);
+}
+
+void Problem::QXGXGX(const Point& X, Point& G, int) {
+  if (user_ && user_->has_gradient()) user_->gradient(X.data(), G.data());
+}
+
+void Problem::use(std::unique_ptr<UserProblem> p) {
+  user_ = std::move(p);
+  for (int i = 1; i <= user_->n; ++i) {
+    const std::size_t j = static_cast<std::size_t>(i - 1);
+    s.XLO0(i) = user_->lower[j];
+    s.XHI0(i) = user_->upper[j];
+    s.XPROG(i) = user_->start[j];
+  }
 }
 
 std::int16_t Problem::QLSKEY() {

@@ -1,11 +1,14 @@
 // The built-in problem (an Ackley-type objective with two box constraints per
-// variable), the evaluation wrapper QROBLM through which every dialogue
-// method evaluates it, the key poll and the evaluation counters.
+// variable) or the user's own problem in its place (--problem), the
+// evaluation wrapper QROBLM through which every dialogue method evaluates it,
+// the key poll and the evaluation counters.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/array.h"
+#include "problem/user_problem.h"
 
 namespace kvam {
 
@@ -32,9 +35,24 @@ class Problem {
   // QROBLP: the equality routine of the built-in problem; only counts.
   void QROBLP(const Point& X, Values& G, int N, int NEQ);
 
-  // The built-in objective and constraints.
+  // The built-in objective.
   static void PROG_K(const Point& X, double& F, int N);
+  // The constraints: the built-in ones, or the loaded problem's: its own
+  // inequalities first (the functional constraints), then for each bounded
+  // variable in order upper - x(i) and x(i) - lower (one of them for a
+  // half-bounded variable).  In joint mode also the objective into F.
   void PROG_H(const Point& X, Values& G, double& F, int N, int M);
+
+  // QXGXGX: the analytic gradient of the loaded problem's objective at X into
+  // G(1..N), when it has one; otherwise (and for the built-in problem) G is
+  // left as it is.
+  void QXGXGX(const Point& X, Point& G, int N);
+
+  // Puts a loaded problem in place of the built-in one: its bounds and start
+  // point go into XLO0, XHI0 and XPROG, the tables the built-in data fill.
+  void use(std::unique_ptr<UserProblem> p);
+  // The loaded problem, or null for the built-in one.
+  const UserProblem* user() const { return user_.get(); }
 
   // QLSKEY: the key poll: 0, or 1, 8, 9 for those keys; the blank pauses
   // until Enter and gives 0; any other key is consumed and gives 0.
@@ -55,6 +73,7 @@ class Problem {
 
   SharedState& s;
   Text& t;
+  std::unique_ptr<UserProblem> user_;
 };
 
 }  // namespace kvam

@@ -32,14 +32,14 @@ struct Kvam {
         prompts(s, text),
         criterion(s, text, problem),
         reports(s, text, problem, criterion),
-        penalty(s, text, criterion, reports),
+        penalty(s, text, problem, criterion, reports),
         tolerance(s, text, problem, prompts, criterion, reports),
         random_search(s, text, problem, prompts),
         population(s, text, problem),
         dispatch(s, text, penalty, tolerance, random_search),
         stages(s, problem, criterion, reports, penalty, dispatch),
         driver(s, text, problem, prompts, criterion, reports, tolerance, dispatch, stages),
-        shell(s, text, prompts, driver, population) {}
+        shell(s, text, problem, prompts, driver, population) {}
   Kvam(const Kvam&) = delete;
   Kvam& operator=(const Kvam&) = delete;
 

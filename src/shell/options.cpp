@@ -26,7 +26,8 @@ const OptionRow kOptions[] = {
      [](Options& o, std::string_view) { o.render = TerminalConsole::Render::UTF8; }},
     {"--record", "FILE", "append every answer line typed to FILE; `kvam < FILE` replays it",
      [](Options& o, std::string_view v) { o.record = std::string(v); }},
-    // --problem FILE (its row goes here)
+    {"--problem", "FILE", "solve the problem of FILE (a problem file of formulas or a problem library) instead of the built-in one",
+     [](Options& o, std::string_view v) { o.problem = std::string(v); }},
     {"--trace", "FILE", "write every objective request of each run to FILE as CSV (tools/plot-trace draws it)",
      [](Options& o, std::string_view v) { o.trace = std::string(v); }},
     {"--help", nullptr, "print this help and end",
@@ -128,7 +129,8 @@ std::string help_text() {
       "\n"
       "Exit status:\n"
       "  0        finished\n"
-      "  2        a file could not be opened, written or read, or a bad command line\n"
+      "  2        a file could not be opened, written or read, a bad command line, or a\n"
+      "           mistake in the problem of --problem\n"
       "  3        console input ended (standard input not a terminal)\n"
       "  128 + n  ended by signal n\n";
   return h;

@@ -24,7 +24,9 @@ struct Options {
 
   // Further options: add the field here and its row in the table of
   // options.cpp (keep one line per option, in the table's order).
-  // --problem FILE
+  // --problem FILE: the user's problem (a problem file or a problem library)
+  // in place of the built-in one.
+  std::string problem;
   // --trace FILE: a CSV row for every objective request (problem/trace.h).
   std::string trace;
 };

@@ -7,12 +7,14 @@ namespace kvam {
 struct SharedState;
 class Text;
 class Prompts;
+class Problem;
 class Driver;
 class Population;
 
 class Shell {
  public:
-  Shell(SharedState& s, Text& t, Prompts& prompts, Driver& driver, Population& population);
+  Shell(SharedState& s, Text& t, Problem& problem, Prompts& prompts, Driver& driver,
+        Population& population);
 
   // QEGIN: the main program; never returns (ends with ProgramExit).
   [[noreturn]] void QEGIN();
@@ -22,6 +24,9 @@ class Shell {
   void QODBBD();
   // GEN_BEGIN_MIRT_KAS: runs the population search, then ends the program.
   [[noreturn]] void GEN_BEGIN_MIRT_KAS();
+  // With a loaded problem: the line that names it and the size answer that
+  // fits it, before the first question.
+  void announce_problem();
 
   // The arguments handed to the population search.
   int GEN_NVAR = 30;        // variables
@@ -33,6 +38,7 @@ class Shell {
  private:
   SharedState& s;
   Text& t;
+  Problem& problem;
   Prompts& prompts;
   Driver& driver;
   Population& population;
