@@ -119,6 +119,11 @@ void CsvFile::field(long long n) {
 
 void CsvFile::empty_field() { separator(); }
 
+void CsvFile::raw_fields(std::string_view fields) {
+  separator();
+  buf_.append(fields);
+}
+
 void CsvFile::end_row() {
   buf_.append("\r\n");
   row_open_ = false;
@@ -267,9 +272,22 @@ void Trace::generation(int number, double best, std::span<const double> x) {
   f.field(std::string_view(method_));
   f.field(static_cast<long long>(number));
   f.field(std::string_view("generation"));
-  f.field(best);
-  f.field(0.0);
-  for (double v : x) f.field(v);
+  // The value, the violation 0 and the point: formatted again only when the
+  // best member changed (compared bit for bit, so that -0.0 and NaN count).
+  const std::size_t n = x.size() + 1;
+  bool same = generation_key_.size() == n &&
+              std::memcmp(generation_key_.data(), &best, sizeof(double)) == 0 &&
+              std::memcmp(generation_key_.data() + 1, x.data(), x.size() * sizeof(double)) == 0;
+  if (!same) {
+    generation_key_.assign(1, best);
+    generation_key_.insert(generation_key_.end(), x.begin(), x.end());
+    generation_text_ = CsvFile::format(best) + ",0";
+    for (double v : x) {
+      generation_text_.push_back(',');
+      generation_text_ += CsvFile::format(v);
+    }
+  }
+  f.raw_fields(generation_text_);
   f.end_row();
 }
 

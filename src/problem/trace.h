@@ -35,6 +35,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/array.h"
 
@@ -59,6 +60,8 @@ class CsvFile {
   void field(double x);                // shortest round-trip form
   void field(long long n);
   void empty_field();
+  // Fields already formatted and separated by commas.
+  void raw_fields(std::string_view fields);
   void end_row();
   // Writes the buffer out and flushes the file.  A failed write ends the
   // program with a diagnostic naming the file (status 2).
@@ -139,6 +142,11 @@ class Trace {
   double pending_f_ = 0.0;
   Point pending_x_;
   Violation pending_v_;
+
+  // The population search keeps its best member for many generations: the
+  // text of its value and point is formatted once and reused while it stays.
+  std::vector<double> generation_key_;
+  std::string generation_text_;
 
   // The constraint values last seen, at `last_x_`.
   int last_n_ = 0;
