@@ -10,10 +10,6 @@
 
 namespace kvam {
 
-namespace {
-constexpr int DEBUG_UNIT = 19;
-}  // namespace
-
 Dispatch::Dispatch(SharedState& st, Text& tx, Penalty& pe, Tolerance& to, RandomSearch& rs)
     : s(st), t(tx), penalty(pe), tolerance(to), random_search(rs) {}
 

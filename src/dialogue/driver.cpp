@@ -30,12 +30,6 @@ constexpr double GOLDEN = 1.6180340051651;
 // 0.05 and 1e-19 as the single-precision constants they were.
 constexpr double FIVE_PERCENT = 0.05000000074505806;
 constexpr double FEASBL_FAILED = 9.999999682655225e-20;
-// The channels of the dialogue system.
-constexpr int PRINTER = 1;
-constexpr int DISPLAY = 2;
-constexpr int REPORT_FILE = 3;
-constexpr int LOG = 4;
-constexpr int ANSWER_FILE = 5;
 
 bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
 }  // namespace
@@ -248,7 +242,7 @@ void Driver::start_point() {
     s.DIALOG_MODE = 1;
     s.INPUT_SRC = 1;
     std::vector<Target> coords;
-    for (int i = 1; i <= s.NVAR; ++i) coords.emplace_back(s.X0(i));
+    append(coords, s.X0, 1, s.NVAR);
     prompts.ask(7, coords, [] { return true; }, {});
   }
   for (int i = 1; i <= s.NVAR; ++i) {
@@ -344,7 +338,7 @@ void Driver::feasible_start() {
       if (s.PHIMIN > FEASBL_FAILED)
         reports.echo("(/,' BEKTOP HAЙДEHHЫЙ ПPOГPAMMOЙ И УДOBЛETBOPЯЮЩИЙ KPИTEPИЮ ДOПУCKA:')");
       std::vector<Item> x0;
-      for (int i = 1; i <= s.NVAR; ++i) x0.emplace_back(s.X0(i));
+      append(x0, s.X0, 1, s.NVAR);
       reports.echo("(1X,8E16.8)", x0);
       reports.echo("(' CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ   - ',E10.3)", {s.RVIOL(s.KF)});
     }

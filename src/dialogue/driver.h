@@ -48,6 +48,7 @@ class Driver {
   void QDPROI(int& mode, int& PROBLEM_TYPE, int& DERIV_AVAIL, int& DERIV_MODE);
 
  private:
+  void reset_method_choice();  // the method cells the two dialogues clear
   void start_point();
   void method_start();
   [[noreturn]] void finish();

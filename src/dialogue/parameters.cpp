@@ -16,11 +16,9 @@ bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
 const auto any = [] { return true; };
 }  // namespace
 
-// QDONLP: the general-problem dialogue.  Answer order in an answer file:
-// 8, 9, [10], then 17 for the flexible tolerance method and the
-// gradient-random search; 11, [16], 22, [27], [19], 18, 17, [13] for the
-// penalty method; 16, 22, [27], [19], 17, [12] for the method of gradients.
-void Driver::QDONLP() {
+// The method cells both dialogues clear before they ask: no method, no base
+// method, no penalty, no weights.
+void Driver::reset_method_choice() {
   s.GG_FLAG = 0;
   s.PENALTY_FLAG = 0;
   s.KEEP_WEIGHTS = 0;
@@ -28,6 +26,14 @@ void Driver::QDONLP() {
   s.METHOD = 0;
   s.BASE = 0;
   s.VM_METHOD = 0;
+}
+
+// QDONLP: the general-problem dialogue.  Answer order in an answer file:
+// 8, 9, [10], then 17 for the flexible tolerance method and the
+// gradient-random search; 11, [16], 22, [27], [19], 18, 17, [13] for the
+// penalty method; 16, 22, [27], [19], 17, [12] for the method of gradients.
+void Driver::QDONLP() {
+  reset_method_choice();
 
   int& m = general_answer_;
   for (;;) {
@@ -43,7 +49,7 @@ void Driver::QDONLP() {
   prompts.ask(9, {s.PARETO_ON}, [&] { return in(s.PARETO_ON, 0, 1); });
   if (s.PARETO_ON != 0) {
     std::vector<Target> weights;
-    for (int i = 1; i <= s.NCON; ++i) weights.emplace_back(s.PARETO(i));
+    append(weights, s.PARETO, 1, s.NCON);
     prompts.ask(10, weights, any, {});
   }
   if (m == 1 || m == 2) {
@@ -85,13 +91,7 @@ void Driver::QDONLP() {
 // gradient-random search; otherwise [21], 22, [27], [19], 18, 17, [20].
 void Driver::QDNLPB() {
   s.DERIV_MODE = 0;
-  s.GG_FLAG = 0;
-  s.PENALTY_FLAG = 0;
-  s.KEEP_WEIGHTS = 0;
-  s.PARETO_ON = 0;
-  s.METHOD = 0;
-  s.BASE = 0;
-  s.VM_METHOD = 0;
+  reset_method_choice();
   int& m = unconstrained_answer_;
   QDNLP0(s.DIALOG_MODE, s.METHOD, s.BASE, s.VM_METHOD, m);
   if (s.METHOD == 1 || s.METHOD == 5) {
@@ -170,7 +170,7 @@ void Driver::QDCHIS(int&, int& DERIV_MODE, double& PRED) {
     return;
   }
   prompts.ask(19, {PRED}, any);
-  if (s.OUT_UNIT != 2) t.write(s.OUT_UNIT, "(1X,'ПPEДEЛЬНОЕ ЗНАЧЕНИE (PRED) =  ',F10.3,/)", {PRED});
+  if (s.OUT_UNIT != DISPLAY) t.write(s.OUT_UNIT, "(1X,'ПPEДEЛЬНОЕ ЗНАЧЕНИE (PRED) =  ',F10.3,/)", {PRED});
 }
 
 // QDPROI: numerical or analytical differentiation (message 21, asked only

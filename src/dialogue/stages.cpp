@@ -73,7 +73,7 @@ P2: {  // coefficient start: r balances the two gradients at the start
     for (int i = 1; i <= s.NX; ++i) sum = sum + s.GRADW(i) * s.GRADW(i);
     double g = std::sqrt(sum);
     std::vector<Item> items;
-    for (int i = 1; i <= s.NX; ++i) items.emplace_back(s.GRADW(i));
+    append(items, s.GRADW, 1, s.NX);
     items.emplace_back(g);
     reports.echo(layout, items);
     return g;

@@ -55,7 +55,7 @@ void Penalty::base_heading(std::string_view title) {
 // Powell's iteration line: the cycle count, NF, F0 and X0, to OUT_UNIT.
 void Penalty::powell_line() {
   std::vector<Item> items{Item(s.NITER), Item(s.NFCALL), Item(s.F0)};
-  for (int i = 1; i <= s.NX; ++i) items.emplace_back(s.X0(i));
+  append(items, s.X0, 1, s.NX);
   t.write(s.OUT_UNIT, layout_of("(' ИТЕР=',I6,2X,'NF=',I6,2X,'F=',E14.7,/,' х(i): ',4E17.8,/,(7X,4E17.8))"), items);
 }
 

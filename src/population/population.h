@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/array.h"
+#include "textio/channels.h"
 
 namespace kvam {
 
@@ -50,15 +51,6 @@ struct PopulationSettings {
 inline constexpr int MAXMEMBER = 1000;
 inline constexpr int MEMBER_WIDTH = MAXVAR + 1;
 inline constexpr int MAXHISTORY = 1000;
-
-// Channels of the search's files.
-inline constexpr int WARMUP_UNIT = 17;
-inline constexpr int INTERIM_BEFORE_UNIT = 18;
-inline constexpr int INTERIM_AFTER_UNIT = 19;
-inline constexpr int RESULT_UNIT = 20;
-inline constexpr int TARGET_UNIT = 21;
-inline constexpr int BOUNDS_UNIT = 22;
-inline constexpr int BOUNDS_OTL_UNIT = 23;
 
 // File names, as the users know them (UTF-8 on disk, 25 characters each).
 inline constexpr const char* WARMUP_FILE = "z_РАЗГОН_      0 (17).txt";

@@ -7,14 +7,12 @@
 #include "common/shared_state.h"
 #include "problem/problem.h"
 #include "prompts/prompts.h"
+#include "report/reports.h"
 #include "textio/text.h"
 
 namespace kvam {
 
 namespace {
-
-constexpr int DISPLAY = 2;  // the display channel "CON"
-constexpr int LOG = 4;      // the log "DIALOUT2"
 
 // Seed of QND at the start of each search (value of the seeding draw discarded).
 constexpr double QND_SEED = 28395403264.0;
@@ -36,8 +34,8 @@ constexpr double TINY_SIDE = 9.99999983775159e-18;
 
 }  // namespace
 
-RandomSearch::RandomSearch(SharedState& st, Text& tx, Problem& pr, Prompts& pp)
-    : s(st), t(tx), problem(pr), prompts(pp) {}
+RandomSearch::RandomSearch(SharedState& st, Text& tx, Problem& pr, Prompts& pp, Reports& rp)
+    : s(st), t(tx), problem(pr), prompts(pp), reports(rp) {}
 
 
 // QLUTCH: dialogue, step-control constants of the level, search loop.
@@ -103,10 +101,7 @@ void RandomSearch::set_level(int level) {
 void RandomSearch::QBNIKO(int N, int M, Point& X) {
   Prompts& p = prompts;
   GDIR.fill(0.0);
-  const std::string_view heading = "(/,/,/,/,20X,'*****  ГPAДИEHTHO-CЛУЧAЙHЫЙ ПOИCK  *****',/)";
-  t.write(s.OUT_UNIT, heading);
-  if (s.OUT_UNIT != DISPLAY) t.write(CONSOLE, heading);
-  if (s.OUT_UNIT == DISPLAY) t.write(LOG, heading);
+  reports.echo("(/,/,/,/,20X,'*****  ГPAДИEHTHO-CЛУЧAЙHЫЙ ПOИCK  *****',/)");
 
   p.ask(24, {NREAL, PRCOORD, PRFUNC}, [] { return true; });
 
@@ -200,7 +195,7 @@ void RandomSearch::QB70(int N, int M, Point& X) {
   QNIKOL(X, VLAST, infeas, 0, f, M, N);
   if (infeas == 1) {
     std::vector<Item> items;
-    for (int kk = 1; kk <= M; ++kk) items.emplace_back(VIOL_LIST(kk));
+    append(items, VIOL_LIST, 1, M);
     t.write(s.OUT_UNIT, layout_of("(' HEBЫПОЛНЕНИЕ OГPAHИЧEHИЙ 2 POДA B HAЧAЛЬHOЙ TOЧKE',/,(1X,15I4))"), items);
     if (f == 0.0) f = START_PENALTY;
     f = MINMAX == 1 ? std::fabs(f) * 10.0 : -std::fabs(f) * 10.0;
@@ -245,7 +240,7 @@ void RandomSearch::QB70(int N, int M, Point& X) {
       if (infeas == 1) {
         if (s.PRINT_MODE == 1) {
           std::vector<Item> items;
-          for (int kk = 1; kk <= M; ++kk) items.emplace_back(VIOL_LIST(kk));
+          append(items, VIOL_LIST, 1, M);
           t.write(s.OUT_UNIT, layout_of("(' HEВЫПОЛНЕНИЕ OГPAHИЧEHИЙ 2 POДA ( номеpа фиксиpуют невыполненные огpаничения )',/,(1X,15I4))"), items);
         }
         ISUCC = 0;

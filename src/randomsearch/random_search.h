@@ -22,10 +22,11 @@ struct SharedState;
 class Text;
 class Problem;
 class Prompts;
+class Reports;
 
 class RandomSearch {
  public:
-  RandomSearch(SharedState& s, Text& t, Problem& problem, Prompts& prompts);
+  RandomSearch(SharedState& s, Text& t, Problem& problem, Prompts& prompts, Reports& reports);
 
   // QLUTCH: one run of the search from X (N variables, M functional
   // constraints; M = 0 is taken as 1 and written back).  Results: X (the base
@@ -145,6 +146,7 @@ class RandomSearch {
   Text& t;
   Problem& problem;
   Prompts& prompts;
+  Reports& reports;
 };
 
 }  // namespace kvam

@@ -15,14 +15,6 @@
 namespace kvam {
 
 namespace {
-// The channels of the report echo rule.
-constexpr int DISPLAY = 2;
-constexpr int LOG = 4;
-
-template <typename V>
-void append(std::vector<Item>& items, const V& v, int from, int to) {
-  for (int i = from; i <= to; ++i) items.emplace_back(v(i));
-}
 }  // namespace
 
 Reports::Reports(SharedState& st, Text& tx, Problem& pr, Criterion& cr)
@@ -64,7 +56,7 @@ void Reports::QPT2(int& POWELL_MODE) {
     echo("(/,1X,'ЧИCTOE ЗHAЧEHИE КРИТЕРИЯ KAЧЕСТВА B  М Ш Ф  РАВНО   ',E12.5)", {s.CVAL(s.IOBJ)});
   if (s.METHOD == 1) {
     std::vector<Item> items{s.NITER, s.NFCALL, s.FPOLY(s.LOWX)};
-    for (int i = 1; i <= s.NX; ++i) items.emplace_back(s.POLY(s.LOWX, i));
+    append(items, s.POLY, s.LOWX, 1, s.NX);
     echo("(/,/,' ЧИСЛО ИТЕРАЦИЙ                 -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -',D23.15,/,' КООРДИНАТЫ ВЕКТОРА ПОИСКА :',/,(1X,3D26.15))",
          items);
   }

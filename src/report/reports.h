@@ -23,8 +23,7 @@ class Reports {
   Reports(SharedState& s, Text& t, Problem& problem, Criterion& criterion);
 
   // The report echo rule: the record goes to OUT_UNIT, also to the console
-  // when OUT_UNIT is not the display, and also to the log (channel 4) when
-  // it is.
+  // when OUT_UNIT is not the display, and also to the log when it is.
   void echo(std::string_view layout, std::initializer_list<Item> items = {});
   void echo(std::string_view layout, std::span<const Item> items);
 

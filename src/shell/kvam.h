@@ -34,7 +34,7 @@ struct Kvam {
         reports(s, text, problem, criterion),
         penalty(s, text, problem, criterion, reports),
         tolerance(s, text, problem, prompts, criterion, reports),
-        random_search(s, text, problem, prompts),
+        random_search(s, text, problem, prompts, reports),
         population(s, text, problem),
         dispatch(s, text, penalty, tolerance, random_search),
         stages(s, problem, criterion, reports, penalty, dispatch),

@@ -36,4 +36,16 @@ struct Target {
   Target(double& v) : kind(Kind::Real), p(&v) {}
 };
 
+// Appends v(from), ..., v(to) to a list of items or targets: the coordinates
+// or values a record lists, or a read fills.
+template <typename List, typename V>
+void append(List& list, V& v, int from, int to) {
+  for (int i = from; i <= to; ++i) list.emplace_back(v(i));
+}
+// The same for row k of a table: t(k, from), ..., t(k, to).
+template <typename List, typename T>
+void append(List& list, T& t, int k, int from, int to) {
+  for (int i = from; i <= to; ++i) list.emplace_back(t(k, i));
+}
+
 }  // namespace kvam

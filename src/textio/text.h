@@ -16,13 +16,12 @@
 #include <string>
 #include <string_view>
 
+#include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/format.h"
 #include "textio/item.h"
 
 namespace kvam {
-
-inline constexpr int CONSOLE = 0;
 
 enum class OpenMode {
   Replace,         // created when missing, written from the start

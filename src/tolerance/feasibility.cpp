@@ -56,7 +56,7 @@ void Tolerance::QEASBL() {
     t.write(s.OUT_UNIT, "(/,1X,'* * * * * * ПOДПPOГPAMMA FEASBL HE MOЖET HAЙTИ ДOПУCTИMУЮ TOЧKУ * * * * * *')");
     t.write(s.OUT_UNIT, "(/,/,1X,'HEBOЗMOЖHO УДOBЛETBOPИTЬ HAPУШEHHOE OГPAHИЧEHИE ИCXOДЯ ИЗ ЭTOГO BEKTOPA',/,' ПOИCK CЛEДУET ПPEKPATИTЬ, BЫБPATЬ HOBЫЙ BEКТOP И ПOBTOPИTЬ PEШEHИE BHOBЬ')");
     std::vector<Item> x;
-    for (int i = 1; i <= N; ++i) x.emplace_back(s.XEVAL(i));
+    append(x, s.XEVAL, 1, N);
     t.write(s.OUT_UNIT, layout_of("(/,' BEKTOP ДЛЯ KOTOPOГO OГPAHИЧEHИЯ HE MOГУT БЫTЬ УДOBЛETBOPEHЫ ',/,(1X,3E25.16))"), x);
     t.write(s.OUT_UNIT, "(/,1X,'KPИTEPИЙ ДOПУCKA =',E25.16,/,1X,'CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ = ',E25.16)",
             {s.PHI, s.RVIOL(s.KF)});
@@ -222,12 +222,12 @@ void Tolerance::QEASBL() {
           t.write(s.OUT_UNIT, "(1X,' ИДET OПTИMИЗAЦИЯ ПO METOДУ HEЛДEPA И MИДA B ПPOГPAMME FEASBL',/,' ПEЧATЬ ЧEPEЗ (2*NX) ШAГOB ')");
           t.write(s.OUT_UNIT, "(1X,' ПEЧATЬ квадратов CУMMЫ HAPУШЕН. OГPAHИЧEHИЙ,CPEДHEГO PACCT. OT ЦEHTPA TЯЖECTИ И',/,' KOOPДИHAT MHOГOГPAHHИKA ')");
           std::vector<Item> v;
-          for (int kk = 1; kk <= N + 2; ++kk) v.emplace_back(T(kk));
+          append(v, T, 1, N + 2);
           v.emplace_back(spread);
           t.write(s.OUT_UNIT, layout_of("(1X,5E16.8)"), v);
           v.clear();
           for (int kk = 1; kk <= N + 2; ++kk)
-            for (int i = 1; i <= N; ++i) v.emplace_back(X(kk, i));
+            append(v, X, kk, 1, N);
           t.write(s.OUT_UNIT, layout_of("(1X,3E25.16)"), v);
         }
       }

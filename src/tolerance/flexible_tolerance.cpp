@@ -124,7 +124,7 @@ void Tolerance::QID() {
   s.NITER = 1;
   print_count_ = 1;
   std::vector<Item> x;
-  for (int i = 1; i <= N; ++i) x.emplace_back(s.XEVAL(i));
+  append(x, s.XEVAL, 1, N);
   t.write(s.OUT_UNIT, "(/,' HAЧAЛЬHЫЙ BEKTOP BЫБPAHHЫЙ ПOЛЬЗОВАТЕЛЕМ')");
   t.write(s.OUT_UNIT, layout_of("(1X,3E26.15)"), x);
 
@@ -144,7 +144,7 @@ void Tolerance::QID() {
     QEASBL();
     t.write(s.OUT_UNIT, "(/,' BEKTOP HAЙДEHHЫЙ ПPOГPAMMOЙ,KOTOPЫЙ УДOBЛETBOPЯET HAЧAЛЬHOMУ ДOПУCKУ ')");
     x.clear();
-    for (int i = 1; i <= N; ++i) x.emplace_back(s.POLY(V, i));
+    append(x, s.POLY, V, 1, N);
     t.write(s.OUT_UNIT, layout_of("(1X,3E26.15)"), x);
     t.write(s.OUT_UNIT, "(' CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ = ',E25.15)", {s.RVIOL(V)});
     if (s.PHIMIN < STOP_LIMIT) return final_report(false);
