@@ -3,6 +3,7 @@
 # builds and runs the benchmarks.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build/release
+BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
 # Options for the program under `make run`, e.g. ARGS=--utf8.
 ARGS ?=
@@ -30,14 +31,15 @@ build: deps configure
 	@test -x $(BUILD)/kvam_tests || { echo "the tests were not built: is GoogleTest installed?" >&2; exit 1; }
 
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Sanitizer build of the same tests (address and undefined behaviour).
+# Sanitizer build of the same tests (address and undefined behaviour), in the
+# Debug configuration: the array range assertions are on.
 sanitize:
-	@$(MAKE) --no-print-directory test BUILD=build/sanitize CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF"
+	@$(MAKE) --no-print-directory test BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF"
 
 bench: bench-build
 	@./$(BUILD)/kvam_bench
