@@ -121,7 +121,9 @@ std::string bad_token(const std::string& s, std::size_t i) {
   std::size_t j = i;
   while (j < s.size() && !is_blank(s[j]) && s[j] != ',') {
     // Stop at an operator after the first character of a formula token.
-    if (j > i && std::strchr("+-*/^()", s[j]) && s[j - 1] != 'e' && s[j - 1] != 'E') break;
+    if (j > i && std::strchr("+-*/^()", s[j]) &&
+        !((s[j] == '+' || s[j] == '-') && (s[j - 1] == 'e' || s[j - 1] == 'E')))
+      break;
     ++j;
   }
   if (j == i) j = i + 1;
