@@ -112,13 +112,19 @@ def short(x):
     return f"{x:.6g}"
 
 
-def plot(runs, out, tolerance, title):
+def plot(runs, out, tolerance, title, optimum=None, violation="each"):
+    """Draws `runs` into `out`.  With `optimum` the objective axis shows the
+    gap best - optimum.  `violation` "each" draws every request's violation,
+    "least" the smallest violation so far (clearer with many runs)."""
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
+    # Ten colours, then the same ten dashed, then dotted: pale shades of a
+    # twenty-colour map are hard to tell from their neighbours.
     colors = plt.rcParams["axes.prop_cycle"].by_key()["color"]
+    styles = ["-", "--", ":", "-."]
     constrained = any(r.constrained for r in runs)
     # The violation gets an axis of its own in a panel below the objective's,
     # sharing the requests: two log scales on one panel are hard to tell apart.
@@ -131,24 +137,45 @@ def plot(runs, out, tolerance, title):
 
     all_best, all_viol, lengths = [], [], []
     handles = []
+    # With a known optimum, a gap of 0 or below (a point within the tolerance
+    # of a constraint can beat the optimum, and the stated value is rounded)
+    # is drawn a thousand times below the smallest positive gap.
+    floor = None
+    if optimum is not None:
+        gaps = [y - optimum for run in runs for y in run.best_feasible(tolerance)[1]]
+        positive = [g for g in gaps if g > 0]
+        floor = min(positive) / 1000 if positive else 1e-12 * max(1.0, abs(optimum))
     for i, run in enumerate(runs):
         color = colors[i % len(colors)]
+        style = styles[(i // len(colors)) % len(styles)]
         xs, ys = run.best_feasible(tolerance)
         final = short(ys[-1]) if ys else "none feasible"
         label = f"run {run.number}: {run.method}, best {final}"
         lengths.append(max(run.requests) if run.requests else 1)
+        if ys and optimum is not None:
+            ys = [max(y - optimum, floor) for y in ys]
         if ys:
-            (h,) = ax.plot(xs, ys, drawstyle="steps-post", color=color, linewidth=2, label=label)
+            (h,) = ax.plot(xs, ys, drawstyle="steps-post", color=color, linestyle=style,
+                           linewidth=1.8, label=label)
             all_best.extend(ys)
         else:
-            (h,) = ax.plot([], [], color=color, linewidth=2, label=label)
+            (h,) = ax.plot([], [], color=color, linestyle=style, linewidth=1.8, label=label)
         handles.append(h)
         if vax is not None and run.constrained:
-            pts = [(x, v) for x, v in zip(run.requests, run.violations) if v is not None]
-            vx = [p[0] for p in pts]
-            vy = [max(p[1], 0.0) for p in pts]
-            vax.plot(vx, vy, color=color, linewidth=1.0, alpha=0.8)
-            all_viol.extend(vy)
+            pts = [(x, max(v, 0.0)) for x, v in zip(run.requests, run.violations) if v is not None]
+            if violation == "least":
+                least, kept = None, []
+                for x, v in pts:
+                    if least is None or v < least:
+                        least = v
+                    kept.append((x, least))
+                pts = kept
+                vax.plot([p[0] for p in pts], [p[1] for p in pts], color=color, linestyle=style,
+                         linewidth=1.2, drawstyle="steps-post")
+            else:
+                vax.plot([p[0] for p in pts], [p[1] for p in pts], color=color, linestyle=style,
+                         linewidth=1.0, alpha=0.8)
+            all_viol.extend(p[1] for p in pts)
 
     if spans_decades(all_best):
         ax.set_yscale("log")
@@ -162,7 +189,10 @@ def plot(runs, out, tolerance, title):
     else:
         xlabel = "objective request"
     (vax or ax).set_xlabel(xlabel)
-    ax.set_ylabel("best feasible objective so far")
+    if optimum is None:
+        ax.set_ylabel("best feasible objective so far")
+    else:
+        ax.set_ylabel(f"best feasible objective so far\nminus the optimum {optimum:g}")
     ax.grid(True, which="major", alpha=0.35)
 
     if vax is not None:
@@ -174,7 +204,8 @@ def plot(runs, out, tolerance, title):
         top = max(positive) if positive else 0.0
         vax.set_ylim(bottom=0, top=max(top * 1.05, 2 * tolerance))
         vax.axhline(tolerance, color="0.45", linewidth=0.8, linestyle="--")
-        vax.set_ylabel(f"total violation\n(dashed: tolerance {tolerance:g})")
+        what = "smallest violation so far" if violation == "least" else "total violation"
+        vax.set_ylabel(f"{what}\n(dashed: tolerance {tolerance:g})")
         vax.grid(True, which="major", alpha=0.35)
 
     # The legend goes below the axes: with a dozen methods it would hide the
@@ -202,6 +233,10 @@ def main(argv):
     p.add_argument("--tolerance", type=float, default=1e-6,
                    help="a request is feasible when its total violation is at most this (default 1e-6)")
     p.add_argument("--title", help="title of the picture (default: the trace's file name)")
+    p.add_argument("--optimum", type=float,
+                   help="a known optimal value: the objective axis shows best - OPTIMUM")
+    p.add_argument("--violation", choices=["each", "least"], default="each",
+                   help="violation panel: each request's (default) or the smallest so far")
     a = p.parse_args(argv)
     out = a.output or os.path.splitext(a.trace)[0] + ".png"
     if os.path.splitext(out)[1].lower() not in (".png", ".svg"):
@@ -216,7 +251,7 @@ def main(argv):
         print(f"plot-trace: {e}", file=sys.stderr)
         return 2
     try:
-        plot(runs, out, a.tolerance, a.title or os.path.basename(a.trace))
+        plot(runs, out, a.tolerance, a.title or os.path.basename(a.trace), a.optimum, a.violation)
     except OSError as e:
         print(f"plot-trace: cannot write {out}: {e.strerror}", file=sys.stderr)
         return 2
