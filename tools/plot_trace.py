@@ -192,7 +192,7 @@ def plot(runs, out, tolerance, title, optimum=None, violation="each"):
     if optimum is None:
         ax.set_ylabel("best feasible objective so far")
     else:
-        ax.set_ylabel(f"best feasible objective so far\nminus the optimum {optimum:g}")
+        ax.set_ylabel(f"best feasible objective so far\nminus the optimum {optimum:.10g}")
     ax.grid(True, which="major", alpha=0.35)
 
     if vax is not None:
