@@ -35,6 +35,10 @@ class Writer {
       default: mutate_one_in = 6; extreme_one_in = 5; break;
     }
     if (c.one_in(8)) keys();
+    if (c.one_in(10)) {
+      p.trace = true;
+      note("trace");
+    }
     if (c.one_in(ws.population_one_in)) {
       startup(2);
       p.generations = c.between(1, ws.max_generations);
@@ -67,6 +71,11 @@ class Writer {
   bool x0_known = true;
   std::vector<double> x0 = std::vector<double>(50, 0.0);
 
+  // The answers ask for a run that may well outlast the work budget.
+  void long_run(const std::string& why) {
+    p.long_run = true;
+    note("long run asked: " + why);
+  }
   void note(const std::string& s) {
     if (!p.summary.empty()) p.summary += "; ";
     p.summary += s;
@@ -403,6 +412,9 @@ class Writer {
       static const double A[] = {0.0, 1e-300, 1e-320, 1e-30};
       size = S[c.below(5)];
       conver = std::fmin(A[c.below(4)], size);
+      // The flexible tolerance method runs until its tolerance is below the
+      // accuracy: from far above it, or towards 0, that is a long way.
+      if (conver == 0.0 || size / conver > 1e30) long_run("accuracy " + std::to_string(conver));
     }
     ask(false, [&] { return reals({size, conver}); },
         [&] {
@@ -482,6 +494,7 @@ class Writer {
     if (!standard && !gg) {
       const double coef = real_param({1.0, 0.1, 10.0});
       const double stages = c.one_in(20) ? 1e9 : real_param({3.0, 1.0, 2.0, 5.0});
+      if (stages > 1000) long_run("penalty stages");
       ask(false, [&] { return reals({coef, stages}); }, {}, false);
     }
     method_ = 0;
@@ -561,6 +574,7 @@ class Writer {
     long long trials = c.between(1, 200), coords = c.between(1, 50), funcs = c.between(1, 50);
     if (extreme()) trials = EXTREME_INTS[c.below(std::size(EXTREME_INTS))];
     if (extreme()) coords = EXTREME_INTS[c.below(std::size(EXTREME_INTS))];
+    if (trials > 10000) long_run("trials");
     ask(false, [&] { return ints({trials, coords, funcs}); });
     from_file = false;
     const int given = c.weighted({80, 20}) == 0 ? 1 : 0;

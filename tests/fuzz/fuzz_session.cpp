@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 #include "common/exit.h"
+#include "problem/trace.h"
 #include "shell/kvam.h"
 
 namespace kvam::fuzz {
@@ -74,7 +76,15 @@ Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
                         monitor ? &monitor->give_up : nullptr);
     for (const auto& l : plan.console) con.add_line(l);
     for (const auto& [poll, key] : plan.keys) con.key_at(poll, key);
+    std::unique_ptr<Trace> trace;
+    if (plan.trace) {
+      std::string error;
+      auto file = CsvFile::create("trace.csv", error);
+      if (!file) throw std::runtime_error("the trace file cannot be created: " + error);
+      trace = std::make_unique<Trace>(std::move(file));
+    }
     auto k = std::make_unique<Kvam>(con);
+    k->problem.trace = trace.get();
     if (plan.generations > 0) k->population.settings.GENERATIONS = plan.generations;
     try {
       k->shell.QEGIN();
@@ -92,6 +102,13 @@ Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
     try {
       k->text.flush_all();
     } catch (const ProgramExit&) {
+    }
+    if (trace) {
+      try {
+        trace->close();
+      } catch (const ProgramExit& e) {
+        if (out.ending == Ending::Finished) out.ending = Ending::Fatal, out.status = e.status;
+      }
     }
     out.polls = con.polls;
     out.output = con.output;

@@ -57,12 +57,16 @@ TEST(GeneratedSessions, TextFormKeepsEveryByte) {
   plan.files["ans1"] = {"0.5 1e-6", ""};
   plan.keys = {{12, '1'}, {300, 224}};
   plan.generations = 7;
+  plan.trace = true;
+  plan.long_run = true;
   plan.summary = "every byte";
   const SessionPlan back = from_text(to_text(plan));
   EXPECT_EQ(back.console, plan.console);
   EXPECT_EQ(back.files, plan.files);
   EXPECT_EQ(back.keys, plan.keys);
   EXPECT_EQ(back.generations, 7);
+  EXPECT_TRUE(back.trace);
+  EXPECT_TRUE(back.long_run);
   EXPECT_EQ(back.summary, "every byte");
 }
 

@@ -50,6 +50,8 @@ std::string to_text(const SessionPlan& plan) {
   std::string out;
   if (!plan.summary.empty()) out += "# " + plan.summary + "\n";
   if (plan.generations) out += "generations " + std::to_string(plan.generations) + "\n";
+  if (plan.trace) out += "trace\n";
+  if (plan.long_run) out += "long\n";
   for (const auto& [name, lines] : plan.files)
     for (const auto& l : lines) out += "file " + escape(name) + " > " + escape(l) + "\n";
   for (const auto& [poll, key] : plan.keys)
@@ -85,6 +87,10 @@ SessionPlan from_text(const std::string& text) {
       int key = 0;
       if (!(f >> poll >> key)) throw std::runtime_error("bad line: " + line);
       plan.keys.emplace_back(poll, key);
+    } else if (line == "trace") {
+      plan.trace = true;
+    } else if (line == "long") {
+      plan.long_run = true;
     } else if (line.rfind("generations ", 0) == 0) {
       plan.generations = std::stoi(line.substr(12));
     } else {

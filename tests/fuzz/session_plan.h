@@ -26,6 +26,15 @@ struct SessionPlan {
   // search's files and lines are the same for any number; fewer make a
   // session short enough to be one of millions.
   int generations = 0;
+  // The answers ask for a run that may outlast any budget (a great number of
+  // trials or penalty stages, an accuracy far below the start tolerance): a
+  // session abandoned past its budget is expected then, and a surprise
+  // otherwise.
+  bool long_run = false;
+  // The session writes an evaluation trace (--trace) to "trace.csv".
+  bool trace = false;
+  // (A problem file of formulas, --problem, would come here: its name, and
+  // its text in `files`; the writer then asks for that problem's sizes.)
   // A one-line account of what the generator meant the session to do.
   std::string summary;
 };
@@ -35,6 +44,8 @@ struct SessionPlan {
 //   "file NAME > TEXT"    a line of the file NAME
 //   "key POLL CODE"       a key
 //   "generations N"
+//   "trace"               the evaluation trace is on
+//   "long"                the answers ask for a long run
 //   "# ..."               a comment (the first one is the summary)
 // TEXT and NAME escape the backslash and every byte outside 0x20..0x7E as
 // \xNN, so the form survives any editor and shows what the bytes are.

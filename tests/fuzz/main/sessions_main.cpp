@@ -11,6 +11,11 @@
 //   kvam_fuzz_sessions --replay FILE...      runs saved cases, prints how each ended
 //   kvam_fuzz_sessions --from-bytes FILE...  prints the case an in-process fuzzer input makes
 //
+// --keep-abandoned N saves the first N sessions abandoned past their work
+// budget although their answers asked for no long run: each is a loop that
+// evaluates for ever, or a run that is slow for what it was asked, to be
+// looked at.
+//
 // Session I of seed S is the same session on every machine: a fault found
 // is given as its seed and number as well as its file.
 #include <unistd.h>
@@ -170,8 +175,8 @@ int main(int argc, char** argv) {
     }
     std::string key = name_of(o.ending);
     if (o.ending == Ending::Abandoned) {
-      key += " (" + o.why + ")";
-      if (abandoned_kept < keep_abandoned) {
+      key += " (" + o.why + (plan.long_run ? ", long run asked)" : ")");
+      if (!plan.long_run && abandoned_kept < keep_abandoned) {
         ++abandoned_kept;
         save_case(plan, "abandoned", o.why + ", " + std::to_string(o.polls) + " polls, " +
                                          std::to_string(o.output) + " console bytes");
