@@ -66,7 +66,7 @@ fuzz:
 	  -DKVAM_SANITIZE=ON -DKVAM_WERROR=OFF -DKVAM_BENCH=OFF >/dev/null
 	@cmake --build build/fuzz --target kvam_fuzz -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
 	@mkdir -p build/fuzz/corpus
-	@build/fuzz/kvam_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 \
+	@build/fuzz/kvam_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 -max_len=4096 -len_control=0 \
 	  -artifact_prefix=$(CURDIR)/build/fuzz/ $(CURDIR)/build/fuzz/corpus
 
 # The build needs CMake and a C++20 compiler, the tests GoogleTest, the
