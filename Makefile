@@ -57,7 +57,7 @@ fuzz-sessions: deps configure
 	@tests/fuzz/run-sessions $(BUILD)/kvam_fuzz_sessions $(FUZZ_SECONDS)
 
 sanitize-fuzz-sessions:
-	@$(MAKE) --no-print-directory fuzz-sessions BUILD=build/sanitize CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF"
+	@$(MAKE) --no-print-directory fuzz-sessions BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF"
 
 # The in-process fuzzer over the same sessions (libFuzzer; needs clang), for
 # FUZZ_SECONDS; its corpus stays in build/fuzz/corpus.
