@@ -49,6 +49,7 @@ class Penalty {
   void QTPES2();  // Pearson 2
   void QTPES3();  // Pearson 3
   void QTDAVI();  // Davidon-Fletcher-Powell
+  bool window_stalled();  // the gradient method's PHI has stopped changing
 
   // ---- Powell's, Goldstein-Price's and Fletcher-Reeves' methods ----------
   void QIPOWE(int& MODE);       // Powell
@@ -63,6 +64,9 @@ class Penalty {
   Point XSAVE;      // saved base point
   int NSTALL = 0;   // objective steps of the gradient method without progress
   int KEY = 0;      // result of QONVRG
+  // The gradient method's watch on a window that no longer narrows.
+  double stall_phi_ = 0.0;  // PHI when its last ten digits last changed
+  int stall_count_ = 0;     // iterations since
 
   // ==== Powell's, Fletcher-Reeves' and Goldstein-Price's methods ==========
   // Helpers of these base methods (powell.cpp, goldstein_price.cpp).

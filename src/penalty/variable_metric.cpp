@@ -46,6 +46,8 @@ void Penalty::QIALL(int& MV) {
   s.NBAD = 0;
   NSTALL = 0;
   s.NITER = 0;
+  stall_phi_ = 0.0;
+  stall_count_ = 0;
 
 R0:
   if (gg) s.PHASE = 1;
@@ -138,6 +140,7 @@ C:
     if (s.PRINT_MODE == 1) iteration_line(s.OUT_UNIT, s.NITER, s.FC, s.XC);
     QGR();
     if (s.GG_GO == 0 || s.STOP_FLAG == 1) return;
+    if (gg && window_stalled()) return;
   }
 
   // E: the gradient at the new point
@@ -198,6 +201,28 @@ C:
 B:
   s.X0 = XSAVE;
   goto R0;
+}
+
+// The gradient method ends only when the spread PHI of its window of recent
+// points falls below CONVER.  Mend: objective and constraint steps that undo
+// each other (a switching coefficient above 2, which no component of a sum of
+// two unit vectors can exceed, leaves the objective side only to feasible
+// points) visit the same two points for ever, and PHI never changes → a
+// window whose spread has kept its first ten digits for STALL_ITERATIONS
+// iterations ends the run with the point reached and its reports.  Counted
+// only from iteration 500 on, where the line search's bound PHIMIN changes
+// for the last time.
+bool Penalty::window_stalled() {
+  constexpr int STALL_ITERATIONS = 1000;
+  constexpr double STALL_DIGITS = 1e-10;
+  if (s.NITER <= 500) return false;
+  if (std::fabs(s.PHI - stall_phi_) <= STALL_DIGITS * std::fabs(stall_phi_)) {
+    stall_count_ = stall_count_ + 1;
+    return stall_count_ >= STALL_ITERATIONS;
+  }
+  stall_phi_ = s.PHI;
+  stall_count_ = 0;
+  return false;
 }
 
 // The updates from s = SVEC and y = YVEC; the work vectors are formed from

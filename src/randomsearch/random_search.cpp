@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/shared_state.h"
+#include "common/signals.h"
 #include "problem/problem.h"
 #include "prompts/prompts.h"
 #include "report/reports.h"
@@ -249,7 +250,11 @@ void RandomSearch::QB70(int N, int M, Point& X) {
       }
       if (!GRAD_UPDATE(x, f, VLAST)) continue;
       DELTAF = f - FBASE;
-      bool failed = (DELTAF > 0.0 && MINMAX == 1) || (DELTAF < 0.0 && MINMAX == 0);
+      // Mend: a trial whose objective is no number compares false with the
+      // base, so it passed for a success and doubled the scale until no
+      // trial fell inside the box → it counts as a failure.  (A base that
+      // is no number is improved on by any trial that is a number.)
+      bool failed = std::isnan(f) || (DELTAF > 0.0 && MINMAX == 1) || (DELTAF < 0.0 && MINMAX == 0);
       if (!failed) {
         ISUCC = 1;
         NSUCC = NSUCC + 1;
@@ -299,6 +304,9 @@ bool RandomSearch::draw_component(int i, int n, Point& x) {
   for (;;) {
     RDIR(i) = component_draw(n);
     if (s.STOP_FLAG == 1) return false;
+    // Draws outside the box evaluate nothing and so never poll the keys:
+    // a terminating signal is looked at here.
+    leave_on_signal();
     if (GRAD_GROWS == 0) {
       RWEIGHT = 1.0;
       GWEIGHT = 0.0;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/exit.h"
+#include "common/signals.h"
 #include "textio/codepage.h"
 
 namespace kvam {
@@ -18,7 +19,6 @@ namespace {
 
 // Process-wide terminal state, reachable from the signal handlers.
 volatile sig_atomic_t g_sigio = 0;     // input arrived on the key terminal
-volatile sig_atomic_t g_signal = 0;    // a terminating signal arrived
 int g_saved_fd = -1;                   // terminal whose mode was changed
 struct termios g_saved_mode;
 volatile sig_atomic_t g_mode_changed = 0;
@@ -70,8 +70,8 @@ void on_sigcont(int) {
 
 void on_terminate(int sig) {
   restore_saved_mode();
-  if (g_signal) _exit(128 + sig);  // second signal: no more waiting
-  g_signal = sig;
+  if (g_pending_signal) _exit(128 + sig);  // second signal: no more waiting
+  g_pending_signal = sig;
 }
 
 std::int64_t now_ns() {
@@ -127,12 +127,7 @@ void TerminalConsole::install_signal_handlers() {
   }
 }
 
-void TerminalConsole::check_signal() {
-  if (g_signal) {
-    int sig = g_signal;
-    throw ProgramExit{128 + sig};
-  }
-}
+void TerminalConsole::check_signal() { leave_on_signal(); }
 
 void TerminalConsole::write(std::string_view cp866) {
   if (out_tty_) {
@@ -309,7 +304,7 @@ void TerminalConsole::drain_tty() {
 
 bool TerminalConsole::key_waiting() {
   if (key_pos_ < nkeys_) return true;
-  if (g_signal) check_signal();
+  if (g_pending_signal) check_signal();
   // Every 64th poll: text that a run printed just before a long stretch
   // without output would otherwise stay unseen until its next line.
   if ((++polls_ & 63u) == 0 && out_tty_ && !out_.empty() && now_ns() - last_flush_ns_ >= 50000000)

@@ -22,7 +22,9 @@ inline double decimal_scale(double ref, double v) {
   } else {
     double whole = std::trunc(a);
     double power = 1.0;
-    while (whole >= power) power = power * 10.0;
+    // Mend: an infinite reference has no power of ten above it, so the
+    // literal loop never ends → the powers stop at infinity (v / infinity).
+    while (whole >= power && power != INFINITY) power = power * 10.0;
     v = v / power;
   }
   return v;

@@ -71,6 +71,7 @@ void Tolerance::QEASBL() {
         evaluate_T(kk);
       }
       restart = false;
+      simplex_watch_.reset();
     }
 
     // 3. Iteration.
@@ -185,7 +186,19 @@ void Tolerance::QEASBL() {
 
     // 7. Collapse test.
     iter_ = iter_ + 1;
-    if (coincident(C, N + 1, X)) {
+    // Mend: a simplex on a violation sum too flat for its size (a vertex
+    // 1e15 out, edges of 0.1) reflects a tied vertex back and forth, and the
+    // literal search repeats the same states for ever → a simplex whose
+    // vertices and sums come back bit for bit is treated as collapsed, so the
+    // search goes on by its own fallbacks (a larger restart, the coordinate
+    // search, and giving up after the third failure).
+    simplex_state_.clear();
+    for (int kk = 1; kk <= N + 1; ++kk) {
+      for (int i = 1; i <= N; ++i) simplex_state_.push_back(X(kk, i));
+      simplex_state_.push_back(T(kk));
+    }
+    bool repeating = simplex_watch_.repeated(simplex_state_);
+    if (repeating || coincident(C, N + 1, X)) {
       if (fb_ < BETA_RAISED) {
         fb_ = BETA_RAISED;
         s.STEP = 20 * s.PHI;

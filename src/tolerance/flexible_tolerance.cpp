@@ -4,6 +4,7 @@
 // decreases, decides which points count as nearly feasible: a point whose
 // violation measure is not below PHI is first moved inside by FEASBL.
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "common/shared_state.h"
@@ -59,6 +60,7 @@ bool Tolerance::evaluate(int slot) {
   s.KQ = slot;
   criterion.QUMR();
   s.RVIOL(slot) = std::sqrt(s.SVIOL);
+  if (!(s.RVIOL(slot) <= rviol_max_)) rviol_max_ = s.RVIOL(slot);
   if (s.RVIOL(slot) >= s.PHI) {
     s.KF = slot;
     QEASBL();
@@ -91,6 +93,55 @@ void Tolerance::final_report(bool finished) {
   }
   if (finished) t.write(s.OUT_UNIT, "(/,/,1X,' ЭTO OKOHЧATEЛЬHЫE OTBETЫ ')");
   else t.write(s.OUT_UNIT, "(/,/,1X,' ЭTO HEOKOHЧATEЛЬHЫE OTBETЫ ')");
+}
+
+// Mend: a polyhedron that has coincided as far as the numbers allow repeats
+// the same iterations, its tolerance held at PHIMIN, and only the halving of
+// PHIMIN at the print step can still bring the run to its end; with a print
+// step near the largest integer that halving comes once in 2^31 iterations
+// and the run never ends (NITER would overflow first), printing the
+// coincidence notice every iteration → once the state at the top of an
+// iteration (vertices, their values and violations, the centroid, BETA, PHI,
+// PHIMIN) has come back bit for bit, the iterations ahead are known up to the
+// halving after which the run would end, or after which PHIMIN would reach a
+// violation met in the cycle (a FEASBL call could then change the course);
+// when that iteration lies beyond the largest count, the run stops unfinished
+// now, with its reports.  Runs that can end go on exactly as before.
+bool Tolerance::cannot_end() {
+  if (s.PHIMIN != phimin_watched_) {
+    poly_watch_.reset();
+    phimin_watched_ = s.PHIMIN;
+    rviol_max_ = 0.0;
+  }
+  const int V = r_ + 1, C = r_ + 2;
+  poly_state_.clear();
+  for (int kk = 1; kk <= V; ++kk) {
+    for (int i = 1; i <= s.NVAR; ++i) poly_state_.push_back(s.POLY(kk, i));
+    poly_state_.push_back(s.FPOLY(kk));
+    poly_state_.push_back(s.RVIOL(kk));
+  }
+  for (int i = 1; i <= s.NVAR; ++i) poly_state_.push_back(s.POLY(C, i));
+  poly_state_.push_back(beta_);
+  poly_state_.push_back(s.PHI);
+  poly_state_.push_back(s.PHIMIN);
+  if (!poly_watch_.repeated(poly_state_)) return false;
+
+  // The iterations ahead, as step 7.7 counts them: iteration j (NITER after
+  // its increment) raises the print counter and, when it reaches the print
+  // step, halves PHIMIN from iteration 1500 on; PHI takes the new PHIMIN in
+  // the next iteration, whose end test may then hold.
+  constexpr std::int64_t LAST = 2147483647;
+  const std::int64_t period = print_step_ > 1 ? print_step_ : 1;
+  std::int64_t j = s.NITER + 1;
+  std::int64_t count = print_count_ + 1;
+  if (count < print_step_) j = j + (print_step_ - count);
+  double phimin = s.PHIMIN;
+  for (; j <= LAST; j = j + period) {
+    if (j < 1500) continue;
+    phimin = phimin / 2;
+    if (phimin < s.CONVER || phimin <= rviol_max_) return j + 1 > LAST;
+  }
+  return true;
 }
 
 // QID.  In: NVAR, NEQ, NINEQ, SIZE (t), CONVER, PRINT_MODE, XEVAL (the start
@@ -175,11 +226,15 @@ void Tolerance::QID() {
   // 7. Iterations.
   const double r_inv = 1.0 / r;
   const double phi_scale = static_cast<double>(m + 1) / static_cast<double>(r + 1);
+  poly_watch_.reset();
+  phimin_watched_ = s.PHIMIN;
+  rviol_max_ = 0.0;
   for (;;) {
     s.STEP = FIVE_PERCENT * s.PHI;
     if (s.STOP_FLAG == 1) return final_report(false);
     // Mend: an overflowed tolerance could never fall below the accuracy → the run stops unfinished.
     if (std::isinf(s.PHI)) return final_report(false);
+    if (cannot_end()) return final_report(false);
     s.NITER = s.NITER + 1;
     if (s.NITER != 2 && coincident(C, V, s.POLY)) {
       if (beta_ < BETA_RAISED) {
@@ -201,6 +256,7 @@ void Tolerance::QID() {
       s.KQ = low_;
       criterion.QUMR();
       s.RVIOL(low_) = std::sqrt(s.SVIOL);
+      if (!(s.RVIOL(low_) <= rviol_max_)) rviol_max_ = s.RVIOL(low_);
       if (s.RVIOL(low_) < s.PHI) break;
       s.KF = low_;
       QEASBL();

@@ -3,7 +3,10 @@
 // the inequality interpolation.
 #pragma once
 
+#include <vector>
+
 #include "common/array.h"
+#include "common/repeat_watch.h"
 
 namespace kvam {
 
@@ -34,6 +37,7 @@ class Tolerance {
   void take(int to, int from);      // slot `to` takes point, RVIOL and FPOLY of `from`
   bool coincident(int centroid, int vertices, const PointTable& p) const;
   void final_report(bool finished);
+  bool cannot_end();                // a polyhedron stuck for good: see the mend in QID
 
   // QEASBL
   void evaluate_T(int slot);        // T(slot) of the point in XEVAL into TV(slot)
@@ -53,12 +57,18 @@ class Tolerance {
   int high_ = 0, second_ = 0, low_ = 0;
   double phi_old_ = 0.0;
   bool low_set_ = false;  // LOWX named a vertex ranked in this run
+  RepeatWatch poly_watch_;          // the polyhedron's state at each iteration's top
+  std::vector<double> poly_state_;
+  double phimin_watched_ = 0.0;     // PHIMIN while the watch runs
+  double rviol_max_ = 0.0;          // the largest violation measure met since
 
   // QEASBL's cells, reset on every entry.
   double fa_ = 1.0, fb_ = 0.5, fg_ = 2.0;
   int iter_ = 0, restarts_ = 0;
   int ih_ = 0, is_ = 0, il_ = 0;
   double th_ = 0.0, ts_ = 0.0, tl_ = 0.0;
+  RepeatWatch simplex_watch_;     // the simplex and its sums after each iteration
+  std::vector<double> simplex_state_;
 };
 
 }  // namespace kvam

@@ -61,7 +61,7 @@ class LiveProgram {
   }
   ~LiveProgram() {
     if (pid_ > 0 && status_ < 0) {
-      kill(pid_, SIGKILL);
+      kill(-pid_, SIGKILL);  // its whole process group (it leads one of its own)
       wait_end();
     }
     if (in_ >= 0 && in_ != out_) close(in_);
@@ -114,7 +114,7 @@ class LiveProgram {
       }
       read_some(20);
     }
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);  // its whole process group (it leads one of its own)
     return wait_end();
   }
   pid_t pid() const { return pid_; }

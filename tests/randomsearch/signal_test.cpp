@@ -1,0 +1,68 @@
+// A terminating signal that arrives while the gradient-random search draws
+// trial points outside its box, a stretch that evaluates nothing and so never
+// polls the keys: the draw loop itself ends the program, through the one path
+// that flushes the channels (ProgramExit with 128 + the signal number).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "common/signals.h"
+#include "support/session.h"
+#include "textio/terminal_console.h"
+
+namespace kvam {
+namespace {
+
+TEST(SignalInDrawLoop, EndsADrawThatCanNeverLandInsideTheBox) {
+  test::TempDir dir;
+  test::Session ses;
+  SharedState& s = ses.k->s;
+  RandomSearch& rs = ses.k->random_search;
+  s.FEAS_ON = 0;  // plain uniform components in [-1, 1]
+  rs.n_ = 1;
+  rs.MULTI = 1;
+  rs.GRAD_GROWS = 0;
+  rs.XL(1) = -1.0;
+  rs.XU(1) = 1.0;
+  rs.HALF(1) = 1.0;
+  rs.SEARCH_SCALE = 1.0;
+  rs.XBASE(1) = 5.0;  // every draw lands in [4, 6], outside the box
+
+  struct sigaction old_int, old_term, old_hup;
+  sigaction(SIGINT, nullptr, &old_int);
+  sigaction(SIGTERM, nullptr, &old_term);
+  sigaction(SIGHUP, nullptr, &old_hup);
+  TerminalConsole::install_signal_handlers();
+
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(getpid(), SIGTERM);
+    // Without the check the loop would never return: fail instead of hanging.
+    for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+      std::fprintf(stderr, "the draw loop did not see the signal\n");
+      std::_Exit(1);
+    }
+  });
+  Point x;
+  int status = ses.run([&] { rs.GEN_TRIAL(x); });
+  done = true;
+  sender.join();
+
+  g_pending_signal = 0;
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGHUP, &old_hup, nullptr);
+  EXPECT_EQ(status, 128 + SIGTERM);
+}
+
+}  // namespace
+}  // namespace kvam
