@@ -5,6 +5,7 @@
 // question.  The program ends here when the user answers 0 (finish).
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,27 @@ void Driver::startup() {
   t.write(CONSOLE, "(/,' --------------   BBОД ПОСТОЯННЫХ ПАРАМЕТРОВ ЗАВЕРШЕН   -----------',/)");
 }
 
+// Opens the report file or the answer file on the name just typed.  With
+// answers from a terminal, a name that cannot be opened (a report file that
+// exists, an answer file that does not) is one line on standard error and
+// the same question again: a typing mistake must not end the session and
+// lose its results.  Piped answers end with the diagnostic, as scripts expect.
+// Mend: on a terminal one typing mistake in a file name would end the session and lose its
+// answers and results → the name is asked again there; piped answers still end the program.
+bool Driver::open_named_file(int unit, const std::string& name, bool report) {
+  const OpenMode mode = report ? OpenMode::New : OpenMode::Existing;
+  if (!t.console().input_is_terminal()) {
+    t.open(unit, name, mode, CodePage::CP866);
+    return true;
+  }
+  std::string why;
+  if (t.try_open(unit, name, mode, CodePage::CP866, why)) return true;
+  t.flush_all();
+  std::cerr << "kvam: \"" << name << "\": " << why << "; type another name\n";
+  t.console().take_back_answer();
+  return false;
+}
+
 // QDPROD: the continue-or-finish question, always shown and answered on the
 // console.
 void Driver::QDPROD(int&, int& CONT_ANS) {
@@ -149,18 +171,20 @@ void Driver::run_pass() {
     // Mend: at the end of input the name would be asked again forever → a failed read ends the
     // program, as a name that cannot be opened does.
     std::string name;
-    prompts.QVFORT(33);
-    if (t.read_text(CONSOLE, name, 12) != 0) t.fatal(CONSOLE, "the report file name cannot be read");
-    t.open(REPORT_FILE, trim_right(name), OpenMode::New, CodePage::CP866);
+    do {
+      prompts.QVFORT(33);
+      if (t.read_text(CONSOLE, name, 12) != 0) t.fatal(CONSOLE, "the report file name cannot be read");
+    } while (!open_named_file(REPORT_FILE, trim_right(name), true));
   }
   if (s.DIALOG_MODE != 1) {
     int b = 0;
     prompts.ask(32, {b}, [&] { return in(b, 1, 2); }, console);
     if (b == 1) {
       std::string name;
-      do prompts.QVFORT(34);
-      while (t.read_text(CONSOLE, name, 12) != 0);
-      t.open(ANSWER_FILE, trim_right(name), OpenMode::Existing, CodePage::CP866);
+      do {
+        do prompts.QVFORT(34);
+        while (t.read_text(CONSOLE, name, 12) != 0);
+      } while (!open_named_file(ANSWER_FILE, trim_right(name), false));
       s.BATCH_UNIT = ANSWER_FILE;
       s.INPUT_SRC = 2;
     }

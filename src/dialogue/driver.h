@@ -4,6 +4,8 @@
 // (stages.h) and writes the result reports of the report layer.
 #pragma once
 
+#include <string>
+
 #include "common/array.h"
 
 namespace kvam {
@@ -52,6 +54,7 @@ class Driver {
   void start_point();
   void method_start();
   [[noreturn]] void finish();
+  bool open_named_file(int unit, const std::string& name, bool report);
 
   SharedState& s;
   Text& t;

@@ -173,13 +173,21 @@ const std::string& Text::name_of(int unit) const {
 }
 
 void Text::open(int unit, const std::string& name, OpenMode mode, CodePage cp) {
+  std::string why;
+  if (!try_open(unit, name, mode, cp, why)) {
+    channels_[unit] = std::make_unique<Channel>(*this, unit, name, cp, false);  // named by the diagnostic
+    fatal(unit, why);
+  }
+}
+
+bool Text::try_open(int unit, const std::string& name, OpenMode mode, CodePage cp, std::string& why) {
   if (Channel* c = find(unit); c && unit != CONSOLE) {
-    if (c->name == name) return;  // already connected to this file
+    if (c->name == name) return true;  // already connected to this file
     close(unit);
   }
   if (name == "CON") {
     channels_[unit] = nullptr;  // the display: the console's own channel
-    return;
+    return true;
   }
   auto ch = std::make_unique<Channel>(*this, unit, name, cp, false);
   int flags = O_CLOEXEC;
@@ -192,18 +200,18 @@ void Text::open(int unit, const std::string& name, OpenMode mode, CodePage cp) {
   int fd = ::open(name.c_str(), flags, 0644);
   if (fd < 0) {
     int err = errno;
-    std::string why = "cannot open: ";
+    why = "cannot open: ";
     if (mode == OpenMode::New && err == EEXIST)
       why += "the file exists already (a report file must be new)";
     else
       why += std::strerror(err);
-    channels_[unit] = std::move(ch);  // so that the diagnostic names the file
-    fatal(unit, why);
+    return false;
   }
   ch->fd = fd;
   ch->readable = mode != OpenMode::Replace && mode != OpenMode::New;
   ch->writable = mode != OpenMode::Existing;
   channels_[unit] = std::move(ch);
+  return true;
 }
 
 void Text::close(int unit) {

@@ -43,6 +43,9 @@ class Text {
   // Opens a channel on a file name (UTF-8 on disk) or on "CON".  A failure
   // ends the program with a diagnostic naming the channel and the file.
   void open(int unit, const std::string& name, OpenMode mode, CodePage cp);
+  // The same, but a file that cannot be opened leaves the channel closed and
+  // returns false with the reason in `why`.
+  bool try_open(int unit, const std::string& name, OpenMode mode, CodePage cp, std::string& why);
   void close(int unit);
   bool is_open(int unit) const;
   const std::string& name_of(int unit) const;
