@@ -15,9 +15,11 @@
 #include "shell/options.h"
 #include "problem/user_problem.h"
 #include "textio/recording_console.h"
+#include "textio/standard_streams.h"
 #include "textio/terminal_console.h"
 
 int main(int argc, char** argv) {
+  kvam::prepare_standard_streams();  // before anything opens a file
   const kvam::Options opt = kvam::parse_options(argc, argv);
   switch (opt.action) {
     case kvam::Options::Action::Help: std::cout << kvam::help_text(); return 0;
@@ -79,9 +81,13 @@ int main(int argc, char** argv) {
     } catch (const kvam::ProgramExit& e) {
       status = e.status;
     }
+    // Mend: a write that failed only at this last flush was reported and
+    // the program still ended with status 0 → a failed write is status 2
+    // (after a signal its status stays).
     try {
       system->text.flush_all();
-    } catch (const kvam::ProgramExit&) {
+    } catch (const kvam::ProgramExit& e) {
+      if (status < 128) status = e.status;
     }
     if (trace) {
       try {
@@ -91,7 +97,11 @@ int main(int argc, char** argv) {
       }
     }
   }
-  console.flush();
+  try {
+    console.flush();
+  } catch (const kvam::ProgramExit& e) {
+    if (status < 128) status = e.status;
+  }
   console.restore();
   if (record_fd >= 0) ::close(record_fd);
   return status;

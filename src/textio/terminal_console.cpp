@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "common/exit.h"
 #include "common/signals.h"
@@ -80,16 +81,24 @@ std::int64_t now_ns() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-void write_all(int fd, const char* p, std::size_t n) {
+// Writes every byte; false (with errno) when the descriptor refuses them.
+bool write_all(int fd, const char* p, std::size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return;  // a console that cannot be written is not worth a diagnostic
+      if (errno == EAGAIN) {
+        // Standard output shared in non-blocking mode: wait until it drains.
+        struct pollfd pf = {fd, POLLOUT, 0};
+        ::poll(&pf, 1, -1);
+        continue;
+      }
+      return false;
     }
     p += w;
     n -= static_cast<std::size_t>(w);
   }
+  return true;
 }
 
 }  // namespace
@@ -97,12 +106,16 @@ void write_all(int fd, const char* p, std::size_t n) {
 TerminalConsole::TerminalConsole(Render render) {
   out_tty_ = isatty(STDOUT_FILENO) == 1;
   in_tty_ = isatty(STDIN_FILENO) == 1;
+  in_.reset(STDIN_FILENO);
   utf8_ = render == Render::UTF8 || (render == Render::Auto && out_tty_);
   out_.reserve(1 << 16);
 }
 
 TerminalConsole::~TerminalConsole() {
-  flush();
+  try {
+    flush();
+  } catch (const ProgramExit&) {
+  }
   restore();
   if (tty_ >= 0) close(tty_);
 }
@@ -160,7 +173,20 @@ void TerminalConsole::put(std::string_view cp866) {
 
 void TerminalConsole::flush() {
   if (!out_.empty()) {
-    write_all(STDOUT_FILENO, out_.data(), out_.size());
+    // Mend: a console that could not be written was passed over in silence
+    // and the program ended with status 0 → a failed write ends the program
+    // with a diagnostic and status 2, its files flushed; later console text
+    // is dropped.
+    if (!out_failed_ && !write_all(STDOUT_FILENO, out_.data(), out_.size())) {
+      out_failed_ = true;
+      const int err = errno;
+      out_.clear();
+      std::string msg = "kvam: console (standard output): cannot write: ";
+      msg += std::strerror(err);
+      msg += '\n';
+      (void)write_all(STDERR_FILENO, msg.data(), msg.size());
+      throw ProgramExit{EXIT_FATAL};
+    }
     out_.clear();
   }
   if (out_tty_) last_flush_ns_ = now_ns();
@@ -171,55 +197,12 @@ bool TerminalConsole::read_line(std::string& line) {
   leave_keys_mode();
   g_continued = 0;  // a stop during the run before: this question is new
   line.clear();
-  for (;;) {
-    std::size_t nl = in_buf_.find('\n', in_pos_);
-    if (nl != std::string::npos) {
-      line.assign(in_buf_, in_pos_, nl - in_pos_);
-      in_pos_ = nl + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return true;
-    }
-    if (in_eof_ && !in_tty_) {
-      // A last line without its line end still counts as a line.
-      if (in_pos_ < in_buf_.size()) {
-        line.assign(in_buf_, in_pos_, std::string::npos);
-        in_pos_ = in_buf_.size();
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-      }
-      return false;
-    }
-    if (in_pos_ > 0) {
-      in_buf_.erase(0, in_pos_);
-      in_pos_ = 0;
-    }
-    char buf[4096];
-    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) {
-        check_signal();
-        if (g_continued) show_question_again();
-        continue;
-      }
-      in_eof_ = true;
-      continue;
-    }
-    if (n == 0) {
-      if (in_tty_) {
-        // Ctrl-D on a terminal: this read ends, the next one waits again.
-        if (in_pos_ < in_buf_.size()) {
-          line.assign(in_buf_, in_pos_, std::string::npos);
-          in_buf_.clear();
-          in_pos_ = 0;
-          return true;
-        }
-        return false;
-      }
-      in_eof_ = true;
-      continue;
-    }
-    in_buf_.append(buf, static_cast<std::size_t>(n));
-  }
+  // A failed read of standard input is its end.
+  auto interrupted = [this] {
+    check_signal();
+    if (g_continued) show_question_again();
+  };
+  return in_.next(line, in_tty_, interrupted) == LineReader::Result::Line;
 }
 
 void TerminalConsole::keep_last_lines(std::string_view cp866) {

@@ -5,7 +5,9 @@
 // as a DOS display would show the bytes (forced either way by the options
 // --cp866 and --utf8).  Output is buffered and flushed before every read of
 // an answer or a key, at exit, and on a terminal at least every 50 ms (also
-// while a run polls keys without printing).
+// while a run polls keys without printing).  A write that standard output
+// refuses (a closed pipe, a full disk) ends the program: a diagnostic on
+// stderr and ProgramExit with status 2.
 //
 // Keys come from /dev/tty, opened in non-canonical no-echo mode while a run
 // polls, never from standard input when that is not a terminal (piped
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "textio/console.h"
+#include "textio/line_reader.h"
 
 namespace kvam {
 
@@ -60,15 +63,14 @@ class TerminalConsole : public Console {
   bool out_tty_ = false;
   bool in_tty_ = false;
   std::string out_;
+  bool out_failed_ = false;  // standard output refused a write: the rest is dropped
   std::int64_t last_flush_ns_ = 0;
   // On a terminal: the text of the line being written (after the last line
   // end) and the last whole line with something visible, to show the
   // pending question again after the program was stopped and continued.
   std::string open_line_, last_line_;
 
-  std::string in_buf_;    // console input read but not yet taken
-  std::size_t in_pos_ = 0;
-  bool in_eof_ = false;
+  LineReader in_;         // console input (standard input), lines within the bound
 
   int tty_ = -1;          // /dev/tty, for keys
   bool tty_tried_ = false;

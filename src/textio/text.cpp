@@ -1,15 +1,18 @@
 #include "textio/text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "common/exit.h"
 #include "textio/codepage.h"
+#include "textio/line_reader.h"
 
 namespace kvam {
 
@@ -29,9 +32,9 @@ class Text::Channel : public Record {
   std::string out;            // file bytes not yet written
   std::size_t shown = 0;      // bytes of `line` already handed out (open record)
   bool truncate_next = false; // rewound: the next write replaces the content
-  std::string in;             // file content for reading
-  std::size_t in_pos = 0;
-  bool in_loaded = false;
+  bool created = false;       // created by this open (a file that must be new)
+  bool written = false;       // a byte has been handed to it
+  LineReader in;              // lines for reading, within the one bound
 
   void end() override {
     emit(std::string_view(line).substr(shown));
@@ -54,6 +57,7 @@ class Text::Channel : public Record {
       text.console_.write(bytes);
       return;
     }
+    written = true;
     if (truncate_next) {
       truncate_next = false;
       if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) < 0) text.fatal(unit, "cannot rewrite");
@@ -82,30 +86,13 @@ class Text::Channel : public Record {
     out.clear();
   }
 
-  void load() {
-    if (in_loaded) return;
-    in_loaded = true;
-    char buf[8192];
-    for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        text.fatal(unit, std::string("cannot read: ") + std::strerror(errno));
-      }
-      if (n == 0) break;
-      in.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-
   bool next_line(std::string& l) {
-    load();
-    if (in_pos >= in.size()) return false;
-    std::size_t nl = in.find('\n', in_pos);
-    if (nl == std::string::npos) nl = in.size();
-    l.assign(in, in_pos, nl - in_pos);
-    in_pos = nl < in.size() ? nl + 1 : nl;
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    return true;
+    switch (in.next(l)) {
+      case LineReader::Result::Line: return true;
+      case LineReader::Result::End: return false;
+      case LineReader::Result::Error: break;
+    }
+    text.fatal(unit, std::string("cannot read: ") + std::strerror(in.error()));
   }
 };
 
@@ -208,6 +195,17 @@ bool Text::try_open(int unit, const std::string& name, OpenMode mode, CodePage c
     return false;
   }
   ch->fd = fd;
+  // Mend: a folder opened for reading succeeded here and failed at the first
+  // read, after a line had gone to the printer file → it fails at the open.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ch->fd = -1;
+    ::close(fd);
+    channels_[unit] = std::move(ch);
+    fatal(unit, std::string("cannot open: ") + std::strerror(EISDIR));
+  }
+  ch->created = mode == OpenMode::New;
+  ch->in.reset(fd);
   ch->readable = mode != OpenMode::Replace && mode != OpenMode::New;
   ch->writable = mode != OpenMode::Existing;
   channels_[unit] = std::move(ch);
@@ -232,19 +230,28 @@ void Text::rewind(int unit) {
   if (c.open) c.end();
   c.flush();
   lseek(c.fd, 0, SEEK_SET);
-  c.in.clear();
-  c.in_pos = 0;
-  c.in_loaded = false;
+  c.in.reset(c.fd);
   if (c.writable) c.truncate_next = true;
 }
 
 void Text::flush_all() {
-  console_channel_->show_open_line();
+  // Every channel is flushed even when one fails, so that no file loses what
+  // was written to it; the first failure then ends the program.
+  std::optional<ProgramExit> failed;
+  auto attempt = [&](auto&& step) {
+    try {
+      step();
+    } catch (const ProgramExit& e) {
+      if (!failed) failed = e;
+    }
+  };
+  attempt([&] { console_channel_->show_open_line(); });
   for (auto& [unit, ch] : channels_) {
     if (!ch) continue;
-    if (ch->fd >= 0 && !ch->out.empty()) ch->flush();
+    if (ch->fd >= 0 && !ch->out.empty()) attempt([&] { ch->flush(); });
   }
-  console_.flush();
+  attempt([&] { console_.flush(); });
+  if (failed) throw *failed;
 }
 
 void Text::write(int unit, std::string_view layout, std::initializer_list<Item> items) {
@@ -280,6 +287,7 @@ bool Text::next_console_line(std::string& line) {
   if (!console_.read_line(raw)) {
     // Mend: the same question would be asked forever after the input ended → the program ends.
     if (!console_.input_is_terminal()) {
+      remove_unwritten_new_files();
       flush_all();
       std::cerr << "kvam: console input has ended; no answer can be read any more\n";
       throw ProgramExit{EXIT_END_OF_INPUT};
@@ -373,18 +381,38 @@ void Text::pause(std::string_view text) {
 }
 
 void Text::fatal(int unit, std::string_view what) {
+  // Each failure is named (a second file may fail while the first failure
+  // flushes the others); the channels are flushed once.
+  std::string name = name_of(unit);
+  std::cerr << "kvam: channel " << unit;
+  if (!name.empty()) std::cerr << " (file \"" << name << "\")";
+  std::cerr << ": " << what << '\n';
   if (!exiting_) {
     exiting_ = true;
-    std::string name = name_of(unit);
-    std::cerr << "kvam: channel " << unit;
-    if (!name.empty()) std::cerr << " (file \"" << name << "\")";
-    std::cerr << ": " << what << '\n';
+    remove_unwritten_new_files();
     try {
       flush_all();
     } catch (const ProgramExit&) {
     }
   }
   throw ProgramExit{EXIT_FATAL};
+}
+
+// Mend: a report file created just before the program ended (its answer
+// file could not be opened, the input ended) stayed empty, and the same name
+// given again was refused as existing → a file created new that has not been
+// written to is removed when the program ends on a failure.
+void Text::remove_unwritten_new_files() {
+  for (auto it = channels_.begin(); it != channels_.end();) {
+    Channel* c = it->second.get();
+    if (c && c->created && !c->written && c->fd >= 0) {
+      ::close(c->fd);
+      ::unlink(c->name.c_str());
+      it = channels_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::string trim_right(std::string s) {

@@ -132,6 +132,8 @@ class Text {
  private:
   Channel& channel(int unit);
   Channel* find(int unit) const;
+  // Closes and removes the files created new that nothing was written to.
+  void remove_unwritten_new_files();
 
   Console& console_;
   std::unique_ptr<Channel> console_channel_;
