@@ -130,17 +130,23 @@ TEST(StreamsBinary, PopulationSearchFilesWhenAWriteFailsAtTheEndOrTheConsoleGoes
   }
 }
 
+// Eight runs of the flexible tolerance method printing every iteration: far
+// more console text than a pipe holds, so the console is gone while the
+// program still writes.
 TEST(StreamsBinary, DialogueLogIsFlushedWhenTheConsoleGoesAway) {
+  std::string in = "1\n1\n1\n2 0 4 0\n0\n";
+  for (int run = 1; run <= 8; ++run) in += std::string(run > 1 ? "1\n" : "") + "1\n1\n1.0 1e-6\n1\n0\n1\n1\n1\n";
+  in += "0\n";
   TempDir full_dir;
-  auto full = run_binary(SESSION);
+  auto full = run_binary(in);
   ASSERT_EQ(full.status, FINISHED);
   const std::string log = full_dir.read("DIALOUT2");
-  ASSERT_GT(full.out.size(), 2000u);
+  ASSERT_GT(full.out.size(), 200000u);
 
   TempDir dir;
   BinaryOptions opt;
   opt.out_limit = 2000;
-  auto r = run_binary(SESSION, opt);
+  auto r = run_binary(in, opt);
   EXPECT_EQ(r.status, FAILED);
   EXPECT_EQ(r.signal, 0);
   EXPECT_TRUE(contains(r.err, "Broken pipe")) << r.err;
