@@ -103,8 +103,10 @@ bool parse_int(std::string_view t, std::int32_t& v) {
 }
 
 // A real: sign, digits with an optional point (at least one digit), and an
-// optional exponent: a letter E, e, D or d with an optional sign, or a sign
-// alone ("0.1+121", the form the writer uses for three exponent digits).
+// optional exponent: a letter E, e, D or d with an optional sign.  A sign
+// without the letter ("1.5+3") is not a number here: nothing the system
+// writes and reads back has that form, and a typed "1.5+3" is more likely a
+// slip than 1500.
 bool parse_real(std::string_view t, double& v) {
   std::string norm;  // the number as strtod reads it
   std::size_t i = 0;
@@ -118,11 +120,8 @@ bool parse_real(std::string_view t, double& v) {
   if (digits == 0) return false;
   if (i < t.size()) {
     const char c = t[i];
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-      ++i;
-    } else if (c != '+' && c != '-') {
-      return false;
-    }
+    if (c != 'E' && c != 'e' && c != 'D' && c != 'd') return false;
+    ++i;
     norm.push_back('e');
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) norm.push_back(t[i++]);
     if (i == t.size()) return false;

@@ -385,9 +385,14 @@ void write_layout(Record& rec, const Layout& layout, std::span<const Item> items
         dollar = true;
         break;
       case Op::Skip:
-        // n blanks: the column moves on, and the line reaches at least there.
-        cur.col += static_cast<std::size_t>(e.repeat);
-        if (cur.col > rec.line.size()) rec.line.resize(cur.col, ' ');
+        // n blanks, written like any other characters: after a Tn back into
+        // the line they overwrite what is there.
+        for (std::size_t left = static_cast<std::size_t>(e.repeat); left > 0;) {
+          static constexpr char kBlanks[] = "                                ";
+          const std::size_t n = std::min(left, sizeof kBlanks - 1);
+          cur.put(kBlanks, n);
+          left -= n;
+        }
         break;
       case Op::Tab:
         cur.col = static_cast<std::size_t>(e.w - 1);

@@ -122,7 +122,8 @@ TEST(FreeFormReader, Doubles) {
     EXPECT_EQ(read_free(src, t), 0) << c.line;
     EXPECT_EQ(x, c.x) << c.line;
   }
-  for (const char* bad : {"1,5e", "e5", "0,5x", "1.2.3", "--1"}) {
+  // A signed exponent needs its letter: "1.5+3" is no number (not 1500).
+  for (const char* bad : {"1,5e", "e5", "0,5x", "1.2.3", "--1", "1.5+3", "0.1-5", "2+", "1e+", "1.5 +3x"}) {
     Lines src({bad});
     double x = 7.0, y = 8.0;
     const Target t[] = {Target(x), Target(y)};

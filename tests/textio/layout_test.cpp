@@ -138,7 +138,13 @@ TEST(Layout, ColumnsAndBlanks) {
   EXPECT_EQ(shown("('AB',T6,'C')", {}), "AB   C\r\n");
   EXPECT_EQ(shown("('AB',T9)", {}), "AB\r\n");
   EXPECT_EQ(shown("('AB',3X)", {}), "AB   \r\n");
-  EXPECT_EQ(shown("('ABCDEF',T2,2X,'z')", {}), "ABCzEF\r\n");
+  // nX writes its blanks: after Tn over what is there, beyond the end as an
+  // extension, over a gap as part of it.
+  EXPECT_EQ(shown("('ABCDEF',T2,2X,'z')", {}), "A  zEF\r\n");
+  EXPECT_EQ(shown("('ABCDEF',T3,1X)", {}), "AB DEF\r\n");
+  EXPECT_EQ(shown("('ABCDEF',T5,4X,'z')", {}), "ABCD    z\r\n");
+  EXPECT_EQ(shown("('AB',T5,2X,'z')", {}), "AB    z\r\n");
+  EXPECT_EQ(shown("('ABCDEF',T2,2X,T1,'z')", {}), "z  DEF\r\n");
   // Columns count code-page bytes: two Cyrillic letters are two columns.
   EXPECT_EQ(shown("('ЖЖ',T5,'*')", {}), "\x86\x86  *\r\n");
   EXPECT_EQ(shown("(A,T5,'*')", {"ЖЖ"}, CodePage::CP1251), "\xC6\xC6  *\r\n");
