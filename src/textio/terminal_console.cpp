@@ -202,7 +202,12 @@ bool TerminalConsole::read_line(std::string& line) {
     check_signal();
     if (g_continued) show_question_again();
   };
-  return in_.next(line, in_tty_, interrupted) == LineReader::Result::Line;
+  if (in_.next(line, in_tty_, interrupted) == LineReader::Result::Line) return true;
+  // A terminal that has hung up reads as an end of input for ever, and its
+  // SIGHUP may have come before the read began: the signal is seen here, or
+  // the question would be asked of nobody for ever.
+  check_signal();
+  return false;
 }
 
 void TerminalConsole::keep_last_lines(std::string_view cp866) {
