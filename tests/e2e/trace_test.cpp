@@ -5,6 +5,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,71 @@ TEST(TraceOfRuns, RelativeModeRowsAreInTheProblemsCoordinates) {
   Problem::PROG_K(x, f, 30);
   EXPECT_EQ(bits(csv_double(rows[5][4])), bits(f));
 }
+
+// How a run's rows relate to the count its report gives, for every method of
+// the answer files in examples/ (README: the trace).
+struct CountCase {
+  const char* file;
+  std::vector<std::string> startup;  // engine, joint, problem type, sizes, model run
+  std::vector<std::string> console;  // the method's answers read on the console
+  const char* method;
+  int rows_minus_count;
+  friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.file; }
+};
+
+class TraceCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(TraceCounts, RowsRelateToTheReportedCountAsDocumented) {
+  const CountCase& c = GetParam();
+  TempDir dir;
+  std::ifstream in(std::filesystem::path(KVAM_SOURCE_DIR) / "examples" / c.file, std::ios::binary);
+  ASSERT_TRUE(in) << c.file;
+  std::stringstream answers;
+  answers << in.rdbuf();
+  write_file(c.file, answers.str());
+  std::vector<std::string> lines = c.startup;
+  for (const char* l : {"0", "2", "rep.txt", "1"}) lines.push_back(l);
+  lines.push_back(c.file);
+  lines.insert(lines.end(), c.console.begin(), c.console.end());
+  lines.push_back("0");
+  Session ses(lines);
+  auto trace = make_trace("t.csv");
+  ses.k->problem.trace = trace.get();
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  trace->close();
+  auto rows = parse_csv(dir.read("t.csv"));
+  ASSERT_GT(rows.size(), 1u);
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][1], c.method);
+  // The gradient-random search's summary has a count line of its own.
+  std::string report = to_utf8(dir.read("rep.txt"), CodePage::CP866);
+  std::vector<int> counts = reported_counts(dir.read("rep.txt"));
+  const std::string grs = "ЧИCЛO BЫЧИСЛЕННЫХ ФУНКЦИЙ KAЧЕСТВА B   М Г С П   -";
+  if (std::size_t at = report.find(grs); at != std::string::npos)
+    counts.push_back(std::stoi(report.substr(at + grs.size(), 6)));
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(int(rows.size() - 1), counts.back() + c.rows_minus_count);
+}
+
+const std::vector<std::string> GENERAL_SEPARATE = {"1", "2", "1", "2 0 4 0", "0"};
+const std::vector<std::string> UNCONSTRAINED_JOINT = {"1", "1", "2", "1", "2", "0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, TraceCounts,
+    ::testing::Values(
+        CountCase{"msd_gen.txt", GENERAL_SEPARATE, {}, "flexible tolerance", 0},
+        CountCase{"grs_gen.txt", GENERAL_SEPARATE, {"0", "200 50 50", "1", "1 3 0 0", "1", "1"},
+                  "gradient-random search", -1},
+        CountCase{"pen_dfp.txt", GENERAL_SEPARATE, {}, "penalty/Davidon-Fletcher-Powell", 1},
+        CountCase{"mg_gen.txt", GENERAL_SEPARATE, {}, "method of gradients/Davidon-Fletcher-Powell", 0},
+        CountCase{"msd_unc.txt", UNCONSTRAINED_JOINT, {}, "flexible tolerance", 0},
+        CountCase{"dfp_unc.txt", UNCONSTRAINED_JOINT, {}, "Davidon-Fletcher-Powell", 0},
+        // With the model run the final report asks once more.
+        CountCase{"msd_gen.txt", {"1", "2", "1", "2 0 4 0", "1"}, {}, "flexible tolerance", 1},
+        CountCase{"pen_dfp.txt", {"1", "2", "1", "2 0 4 0", "1"}, {}, "penalty/Davidon-Fletcher-Powell", 2}),
+    [](const auto& info) {
+      std::string n = info.param.file;
+      return n.substr(0, n.find('.')) + (info.param.startup.back() == "1" ? "_model_run" : "");
+    });
 
 // The built program: the trace changes nothing of the dialogue and its files;
 // a trace file that cannot be created ends the program before any question.
