@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   kvam::prepare_standard_streams();  // before anything opens a file
   const kvam::Options opt = kvam::parse_options(argc, argv);
   switch (opt.action) {
-    case kvam::Options::Action::Help: std::cout << kvam::help_text(); return 0;
-    case kvam::Options::Action::Version: std::cout << kvam::version_text(); return 0;
+    case kvam::Options::Action::Help: std::cout << kvam::help_text(); return kvam::standard_output_status();
+    case kvam::Options::Action::Version: std::cout << kvam::version_text(); return kvam::standard_output_status();
     case kvam::Options::Action::Usage:
       std::cerr << "kvam: " << opt.error << "\n" << kvam::usage_text() << "(kvam --help tells more)\n";
       return kvam::EXIT_FATAL;

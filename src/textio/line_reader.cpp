@@ -90,7 +90,9 @@ LineReader::Result LineReader::next(std::string& line, bool terminal_input,
     const std::size_t seg = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : avail;
     const std::size_t room = MAX_LINE - part_.size();
     if (seg > room || (seg == room && !nl)) {
-      // The line reaches the bound: what fits is the line.
+      // Mend: a line was kept whole, so an input without line ends (/dev/zero
+      // as the answer file) grew it until memory ran out → the line reaches
+      // the bound: what fits is the line, the rest is skipped unkept.
       part_.append(p, room);
       pos_ += room;
       skipping_ = true;

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "common/exit.h"
 
 namespace kvam {
 
@@ -26,6 +30,14 @@ void prepare_standard_streams() {
   // and no diagnostic → ignored; the write fails and is reported (status 2).
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+}
+
+int standard_output_status() {
+  std::cout.flush();
+  if (std::cout) return EXIT_FINISHED;
+  const int err = errno;
+  std::cerr << "kvam: console (standard output): cannot write: " << std::strerror(err) << '\n';
+  return EXIT_FATAL;
 }
 
 }  // namespace kvam

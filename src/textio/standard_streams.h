@@ -16,4 +16,8 @@ namespace kvam {
 // files flushed and status 2, instead of killing it with its files cut.
 void prepare_standard_streams();
 
+// The status of a program that wrote only through std::cout (the help and
+// the version): 0, or 2 with a diagnostic when standard output refused it.
+int standard_output_status();
+
 }  // namespace kvam

@@ -68,16 +68,21 @@ bool ends_with_record(const std::string& s) { return s.size() >= 2 && s.substr(s
 // ---- a failed write is status 2 --------------------------------------------
 
 TEST(StreamsBinary, AConsoleThatRefusesWritesEndsWithStatus2) {
-  TempDir dir;
-  BinaryOptions opt;
-  opt.in_child = [] {
-    int fd = open("/dev/full", O_WRONLY);
-    dup2(fd, 1);
-    close(fd);
-  };
-  auto r = run_binary(SESSION, opt);
-  EXPECT_EQ(r.status, FAILED);
-  EXPECT_TRUE(contains(r.err, "console (standard output): cannot write")) << r.err;
+  // A session, and the two options that only print.
+  const std::vector<std::vector<std::string>> runs = {{}, {"--help"}, {"--version"}};
+  for (const auto& args : runs) {
+    TempDir dir;
+    BinaryOptions opt;
+    opt.args = args;
+    opt.in_child = [] {
+      int fd = open("/dev/full", O_WRONLY);
+      dup2(fd, 1);
+      close(fd);
+    };
+    auto r = run_binary(args.empty() ? SESSION : "", opt);
+    EXPECT_EQ(r.status, FAILED) << (args.empty() ? "session" : args[0]);
+    EXPECT_TRUE(contains(r.err, "console (standard output): cannot write")) << r.err;
+  }
 }
 
 // The file size limit with SIGXFSZ at its default: the program ignores the
