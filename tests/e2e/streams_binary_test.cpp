@@ -91,8 +91,10 @@ TEST(StreamsBinary, AConsoleThatRefusesWritesEndsWithStatus2) {
 // search runs (`kvam | head -c 2000`): the files hold everything written
 // until then, and the end is again a diagnostic and status 2, not SIGPIPE.
 TEST(StreamsBinary, PopulationSearchFilesWhenAWriteFailsAtTheEndOrTheConsoleGoes) {
+  // Whole default runs: about 3 s each, ten times that under the sanitizers.
+  const int slow = 400;
   TempDir full_dir;
-  auto full = run_binary(POPULATION);
+  auto full = run_binary(POPULATION, {}, full_dir.path(), slow);
   ASSERT_EQ(full.status, FINISHED);
   const std::string warmup = full_dir.read(WARMUP), target = full_dir.read(TARGET);
   ASSERT_FALSE(target.empty());
@@ -101,6 +103,7 @@ TEST(StreamsBinary, PopulationSearchFilesWhenAWriteFailsAtTheEndOrTheConsoleGoes
   {
     TempDir dir;
     BinaryOptions opt;
+    opt.timeout_s = slow;
     const rlim_t limit = target.size() - 1;  // the last byte does not fit
     opt.in_child = [limit] {
       struct rlimit rl = {limit, limit};
@@ -118,6 +121,7 @@ TEST(StreamsBinary, PopulationSearchFilesWhenAWriteFailsAtTheEndOrTheConsoleGoes
     TempDir dir;
     BinaryOptions opt;
     opt.out_limit = 2000;
+    opt.timeout_s = slow;
     auto r = run_binary(POPULATION, opt);
     EXPECT_EQ(r.status, FAILED);
     EXPECT_EQ(r.signal, 0);
