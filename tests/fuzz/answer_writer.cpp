@@ -45,6 +45,7 @@ class Writer {
       note("population search, " + std::to_string(p.generations) + " generations");
       return p;
     }
+    if (c.one_in(ws.problem_file_one_in)) problem_file();
     startup(1);
     problem();
     const int runs = 1 + c.weighted({60, 30, 10});
@@ -68,6 +69,8 @@ class Writer {
   std::string file;             // the answer file's name
   std::set<std::string> names;  // names of files in the folder
   int ptype = 1, deriv_avail = 2, nvar = 2, neq = 0, nineq = 4, nfunc = 0;
+  // The problem file's sizes (user_n = 0: the built-in problem).
+  int user_n = 0, user_eq = 0, user_ineq = 0, user_bounds = 0;
   bool x0_known = true;
   std::vector<double> x0 = std::vector<double>(50, 0.0);
 
@@ -298,7 +301,12 @@ class Writer {
     ptype = c.weighted({75, 25}) + 1;
     ask_int(true, ptype, 1, 2);
     if (ptype == 2) {
-      const int a = pick(1, 2);
+      int a = pick(1, 2);
+      if (user_n && a == 2) {
+        // A problem file gives no gradient: analytic derivatives are refused.
+        put(ints({2}), true);
+        a = 1;
+      }
       ask_int(true, a, 1, 2);
       deriv_avail = a == 1 ? 2 : 1;
     }
@@ -316,6 +324,10 @@ class Writer {
           default: q = c.between(0, std::min(2 * v + 3, 100 - e)); break;
         }
         if (q > 0 && c.one_in(4)) f = c.between(0, q);
+      }
+      if (user_n) {
+        v = user_n, e = ptype == 1 ? user_eq : 0, f = ptype == 1 ? user_ineq : 0;
+        q = ptype == 1 ? user_ineq + c.between(0, user_bounds) : 0;
       }
       if (wrong_sizes) {
         switch (c.below(7)) {
@@ -343,6 +355,76 @@ class Writer {
     }
     note("problem " + std::to_string(ptype) + ", sizes " + std::to_string(nvar) + " " +
          std::to_string(neq) + " " + std::to_string(nineq) + " " + std::to_string(nfunc));
+  }
+
+  // ---- a problem file of formulas ------------------------------------------
+
+  std::string number() {
+    static const char* const N[] = {"1", "2", "0.5", "3", "10", "0.1", "1e-3", "100", "7", "1e300", "0"};
+    return N[c.weighted({20, 15, 10, 10, 10, 8, 5, 5, 5, 1, 3})];
+  }
+  std::string formula(int depth) {
+    if (depth <= 0 || c.one_in(3)) {
+      switch (c.weighted({60, 35, 5})) {
+        case 0: return "x" + std::to_string(1 + c.below(user_n));
+        case 1: return number();
+        default: return "pi";
+      }
+    }
+    static const char* const OPS[] = {" + ", " - ", "*", "/", "^"};
+    static const char* const FUNCTIONS[] = {"sin", "cos", "exp", "sqrt", "abs", "log", "tanh", "atan"};
+    switch (c.weighted({55, 20, 15, 10})) {
+      case 0: return formula(depth - 1) + OPS[c.weighted({30, 25, 25, 10, 10})] + formula(depth - 1);
+      case 1: return std::string(FUNCTIONS[c.below(8)]) + "(" + formula(depth - 1) + ")";
+      case 2: return "(" + formula(depth - 1) + ")";
+      default: return "-" + formula(depth - 1);
+    }
+  }
+  std::string values(int n, double lo, double hi) {
+    if (c.one_in(2)) return real_token(lo + (hi - lo) * c.below(11) / 10.0);
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? " " : "") + real_token(lo + (hi - lo) * c.below(11) / 10.0);
+    return s;
+  }
+
+  // A problem of one to four variables with bounds, a start, an objective
+  // and a few constraints; now and then a mistake the reader must refuse.
+  void problem_file() {
+    user_n = c.between(1, 4);
+    Lines f;
+    f.push_back("# a generated problem");
+    f.push_back("name       generated");
+    f.push_back("variables  " + std::to_string(user_n));
+    const int bounds = c.weighted({50, 20, 15, 15});
+    if (bounds != 1 && bounds != 3) f.push_back("lower      " + (c.one_in(8) ? std::string("-inf") : values(user_n, -10, -1)));
+    if (bounds != 2 && bounds != 3) f.push_back("upper      " + (c.one_in(8) ? std::string("inf") : values(user_n, 1, 10)));
+    if (c.one_in(2)) f.push_back("start      " + values(user_n, -1, 1));
+    f.push_back("objective  " + formula(c.between(1, 4)));
+    user_ineq = c.weighted({50, 30, 20});
+    for (int i = 0; i < user_ineq; ++i)
+      f.push_back("inequality " + formula(2) + (c.one_in(2) ? "" : c.one_in(2) ? " >= " + number() : " <= " + formula(1)));
+    user_eq = user_n > 1 && c.one_in(4) ? 1 : 0;
+    for (int i = 0; i < user_eq; ++i) f.push_back("equality   " + formula(2) + " = " + number());
+    if (mutating()) {
+      // A mistake: the file is refused before the first question.
+      switch (c.below(6)) {
+        case 0: f.push_back("objective  x1"); break;                    // a second objective
+        case 1: f.back() += " +"; break;                                // an unfinished formula
+        case 2: f.push_back("inequality x" + std::to_string(user_n + 1)); break;  // no such variable
+        case 3: f.push_back("minimize   x1"); break;                     // no such statement
+        case 4: f.push_back("inequality (x1"); break;                   // an open parenthesis
+        default: f.push_back("start      " + unreadable(false)); break;
+      }
+    }
+    // The bound constraints: one for each finite bound (the reader's count).
+    user_bounds = 0;
+    for (const auto& l : f)
+      if ((l.rfind("lower", 0) == 0 || l.rfind("upper", 0) == 0) && l.find("inf") == std::string::npos)
+        user_bounds += user_n;
+    p.problem = "gen.problem";
+    p.files[p.problem] = f;
+    names.insert(p.problem);
+    note("problem file of " + std::to_string(user_n) + " variables");
   }
 
   void continue_question(int answer) {
@@ -543,7 +625,7 @@ class Writer {
       x0_known = true;
     } else if (mode == 4) {
       std::fill(x0.begin(), x0.end(), 1.0);
-      x0_known = true;
+      x0_known = !user_n;  // a problem file's own start
     } else if (mode == 3) {
       x0_known = false;  // where the last run ended
     } else {
@@ -580,7 +662,7 @@ class Writer {
     const int given = c.weighted({80, 20}) == 0 ? 1 : 0;
     ask_int(true, given, 0, 1);
     auto inside = [&](double lo, double hi) {
-      if (!x0_known) return true;
+      if (!x0_known || user_n) return true;  // (a problem file has its own box)
       for (int i = 0; i < nvar; ++i)
         if (hi < x0[i] || hi <= lo || x0[i] < lo || !std::isfinite((hi - lo) / 2)) return false;
       return true;

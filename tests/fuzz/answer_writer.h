@@ -19,13 +19,15 @@
 
 namespace kvam::fuzz {
 
-// How a session is built (the problem-file sessions of a later option add
-// their own kind here and their files in SessionPlan::files).
+// How a session is built.
 struct WriterSettings {
   // One in `population_one_in` sessions runs the population search, with at
   // most `max_generations` generations.
   int population_one_in = 40;
   int max_generations = 60;
+  // One in `problem_file_one_in` sessions loads a generated problem file of
+  // formulas in place of the built-in problem.
+  int problem_file_one_in = 8;
 };
 
 SessionPlan write_session(Choices& c, const WriterSettings& settings = {});

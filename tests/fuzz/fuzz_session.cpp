@@ -6,6 +6,7 @@
 
 #include "common/exit.h"
 #include "problem/trace.h"
+#include "problem/user_problem.h"
 #include "shell/kvam.h"
 
 namespace kvam::fuzz {
@@ -76,6 +77,18 @@ Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
                         monitor ? &monitor->give_up : nullptr);
     for (const auto& l : plan.console) con.add_line(l);
     for (const auto& [poll, key] : plan.keys) con.key_at(poll, key);
+    // The problem file is read before the first question, as the program
+    // does; a mistake in it ends the session as it ends the program.
+    std::unique_ptr<UserProblem> user;
+    if (!plan.problem.empty()) {
+      std::string error;
+      user = load_problem(plan.problem, error);
+      if (!user) {
+        if (monitor) monitor->running = false;
+        empty_folder(here);
+        return Outcome{Ending::Fatal, EXIT_FATAL, 0, 0, ""};
+      }
+    }
     std::unique_ptr<Trace> trace;
     if (plan.trace) {
       std::string error;
@@ -85,6 +98,7 @@ Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
     }
     auto k = std::make_unique<Kvam>(con);
     k->problem.trace = trace.get();
+    if (user) k->problem.use(std::move(user));
     if (plan.generations > 0) k->population.settings.GENERATIONS = plan.generations;
     try {
       k->shell.QEGIN();

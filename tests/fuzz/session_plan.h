@@ -33,8 +33,9 @@ struct SessionPlan {
   bool long_run = false;
   // The session writes an evaluation trace (--trace) to "trace.csv".
   bool trace = false;
-  // (A problem file of formulas, --problem, would come here: its name, and
-  // its text in `files`; the writer then asks for that problem's sizes.)
+  // The problem file the session loads in place of the built-in problem
+  // (--problem): a name of `files`, or empty for the built-in problem.
+  std::string problem;
   // A one-line account of what the generator meant the session to do.
   std::string summary;
 };
@@ -46,6 +47,7 @@ struct SessionPlan {
 //   "generations N"
 //   "trace"               the evaluation trace is on
 //   "long"                the answers ask for a long run
+//   "problem NAME"        the session's problem file
 //   "# ..."               a comment (the first one is the summary)
 // TEXT and NAME escape the backslash and every byte outside 0x20..0x7E as
 // \xNN, so the form survives any editor and shows what the bytes are.

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     else if (a == "--keep-abandoned") keep_abandoned = arg_long(i, argc, argv);
     else if (a == "--save" && i + 1 < argc) g_save_dir = std::filesystem::absolute(argv[++i]);
     else if (a == "--print") print = true;
-    else if (a == "--replay") while (i + 1 < argc && argv[i + 1][0] != '-') replay.push_back(argv[++i]);
+    else if (a == "--replay") while (i + 1 < argc && argv[i + 1][0] != '-') replay.push_back(std::filesystem::absolute(argv[++i]));
     else if (a == "--from-bytes") while (i + 1 < argc && argv[i + 1][0] != '-') from_bytes.push_back(argv[++i]);
     else {
       std::fprintf(stderr, "kvam_fuzz_sessions: unknown argument %s\n", a.c_str());
@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
       max_polls = o.polls;
     }
     if (o.ending == Ending::Status) fail("fault", "exit status " + std::to_string(o.status));
+    if (!plan.problem.empty()) key = "problem file: " + key;
     ++endings[key];
     ++done;
     return o;
