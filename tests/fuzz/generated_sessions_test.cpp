@@ -59,6 +59,7 @@ TEST(GeneratedSessions, TextFormKeepsEveryByte) {
   plan.generations = 7;
   plan.trace = true;
   plan.long_run = true;
+  plan.problem = "p 1.problem";
   plan.summary = "every byte";
   const SessionPlan back = from_text(to_text(plan));
   EXPECT_EQ(back.console, plan.console);
@@ -67,6 +68,7 @@ TEST(GeneratedSessions, TextFormKeepsEveryByte) {
   EXPECT_EQ(back.generations, 7);
   EXPECT_TRUE(back.trace);
   EXPECT_TRUE(back.long_run);
+  EXPECT_EQ(back.problem, "p 1.problem");
   EXPECT_EQ(back.summary, "every byte");
 }
 
