@@ -115,10 +115,10 @@ class Writer {
       case 1:  // another exponent letter
         if (e != std::string::npos) s[e] = "EdD"[c.below(3)];
         break;
-      case 2:  // the exponent's sign alone, the form of three exponent digits
+      case 2:  // a capital exponent letter with an explicit sign
         if (e != std::string::npos) {
-          if (s[e + 1] == '-' || s[e + 1] == '+') s.erase(e, 1);
-          else s[e] = '+';
+          s[e] = 'E';
+          if (s[e + 1] != '-' && s[e + 1] != '+') s.insert(e + 1, "+");
         }
         break;
       case 3:  // all seventeen digits
@@ -188,7 +188,7 @@ class Writer {
   std::string unreadable(bool integer) {
     switch (c.below(16)) {
       case 0: return "abc";
-      case 1: return integer ? "1.5" : "1e";
+      case 1: return integer ? "1.5" : c.one_in(2) ? "1e" : "1.5+3";  // (a sign is no exponent letter)
       case 2: return "--1";
       case 3: return "1.2.3";
       case 4: return integer ? "99999999999" : "1e999";
