@@ -108,6 +108,23 @@ def spans_decades(values, decades=2.0):
     return math.log10(max(positive) / min(positive)) >= decades
 
 
+def logx(runs, tolerance, lengths):
+    """A log scale for the requests when the runs' lengths span decades, or
+    when every run has made 99 % of its progress within its first 5 %: the
+    linear scale would squeeze all that happens into its left edge."""
+    if len(lengths) > 1 and min(lengths) > 0 and max(lengths) / min(lengths) >= 30:
+        return True
+    early = []
+    for run in runs:
+        xs, ys = run.best_feasible(tolerance)
+        if len(xs) < 100 or not all(math.isfinite(y) for y in ys):
+            return False
+        target = ys[-1] + 0.01 * (ys[0] - ys[-1])
+        knee = next(x for x, y in zip(xs, ys) if y <= target)
+        early.append(knee - xs[0] <= 0.05 * (xs[-1] - xs[0]))
+    return bool(early) and all(early)
+
+
 def short(x):
     return f"{x:.6g}"
 
@@ -126,6 +143,13 @@ def plot(runs, out, tolerance, title, optimum=None, violation="each"):
     colors = plt.rcParams["axes.prop_cycle"].by_key()["color"]
     styles = ["-", "--", ":", "-."]
     constrained = any(r.constrained for r in runs)
+    # A violation panel of zeros says nothing: when no request violated a
+    # constraint (the population search's members never do), the title says so.
+    never_violated = constrained and not any(
+        v is not None and v > 0 for r in runs for v in r.violations)
+    if never_violated:
+        constrained = False
+        title = f"{title} (no request violated a constraint)"
     # The violation gets an axis of its own in a panel below the objective's,
     # sharing the requests: two log scales on one panel are hard to tell apart.
     if constrained:
@@ -179,7 +203,7 @@ def plot(runs, out, tolerance, title, optimum=None, violation="each"):
 
     if spans_decades(all_best):
         ax.set_yscale("log")
-    if len(lengths) > 1 and min(lengths) > 0 and max(lengths) / min(lengths) >= 30:
+    if logx(runs, tolerance, lengths):
         ax.set_xscale("log")
     populations = [r.population for r in runs]
     if all(populations):
