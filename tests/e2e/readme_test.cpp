@@ -1,0 +1,110 @@
+// The README's commands, run as written from a fresh folder: every block
+// marked <!-- run --> in order, in one shell, in a folder laid out as a
+// clone whose program has been built (the build is the one this test run
+// made, so `make` itself does nothing here), with a home folder of its own.
+// Every block marked <!-- output --> must stand in what they printed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/session.h"
+
+namespace kvam {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Block {
+  std::string text;
+  bool long_run;
+};
+
+// The fenced blocks that follow a marker line `<!-- kind -->` or
+// `<!-- kind (long) -->`.
+std::vector<Block> blocks(const std::string& readme, const std::string& kind) {
+  std::vector<Block> out;
+  std::istringstream in(readme);
+  std::string line;
+  while (std::getline(in, line)) {
+    bool plain = line == "<!-- " + kind + " -->", long_run = line == "<!-- " + kind + " (long) -->";
+    if (!plain && !long_run) continue;
+    std::getline(in, line);
+    EXPECT_EQ(line.rfind("```", 0), 0u) << "a fence must follow the marker " << kind;
+    Block b{"", long_run};
+    while (std::getline(in, line) && line != "```") b.text += line + "\n";
+    out.push_back(b);
+  }
+  return out;
+}
+
+// Without CR, without the blanks at line ends.
+std::string normal(const std::string& s) {
+  std::string out, line;
+  std::istringstream in(s);
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+TEST(Readme, CommandsRunAsWritten) {
+  const std::string readme = slurp(fs::path(KVAM_SOURCE_DIR) / "README.md");
+  // The whole population search takes seconds in a release build and many
+  // times that under the sanitizers: its block runs in release builds only.
+  const bool with_long = !sanitized();
+  std::vector<Block> run = blocks(readme, "run"), output = blocks(readme, "output");
+  ASSERT_GE(run.size(), 3u);
+  ASSERT_GE(output.size(), 2u);
+
+  test::TempDir dir;
+  const fs::path clone = dir.path() / "clone", home = dir.path() / "home";
+  fs::create_directories(clone / "build" / "release");
+  fs::create_directories(home);
+  fs::create_symlink(KVAM_BINARY, clone / "build" / "release" / "kvam");
+  fs::create_directory_symlink(fs::path(KVAM_SOURCE_DIR) / "examples", clone / "examples");
+
+  std::string script = "set -e -o pipefail\nmake() { :; }\n";
+  for (const Block& b : run)
+    if (with_long || !b.long_run) script += b.text;
+  {
+    std::ofstream f(dir.path() / "readme.sh", std::ios::binary);
+    f << script;
+  }
+  const std::string cmd = "cd '" + clone.string() + "' && env -i HOME='" + home.string() +
+                          "' PATH=/usr/bin:/bin bash '" + (dir.path() / "readme.sh").string() + "' > '" +
+                          (dir.path() / "out").string() + "' 2> '" + (dir.path() / "err").string() + "'";
+  int st = std::system(cmd.c_str());
+  const std::string out = normal(slurp(dir.path() / "out"));
+  ASSERT_EQ(st, 0) << script << "\n--- stdout\n" << out << "--- stderr\n" << slurp(dir.path() / "err");
+  for (const Block& b : output) {
+    if (b.long_run && !with_long) continue;
+    EXPECT_NE(out.find(normal(b.text)), std::string::npos) << "not printed:\n" << b.text << "--- stdout\n" << out;
+  }
+  // The first session left its files where the README says.
+  for (const char* f : {"first.txt", "DIALOUT2", "PRNN", "z_KVAM_OTLADKA.txt", "session.txt"})
+    EXPECT_TRUE(fs::exists(home / "kvam-work" / "first" / f)) << f;
+}
+
+}  // namespace
+}  // namespace kvam
