@@ -19,6 +19,17 @@ constexpr double HUGE_VIOLATION = -10000000272564224.0;
 constexpr double DIVERGENT_SUM = 1.0000000331813535e32;
 }  // namespace
 
+// The gate for an undefined criterion.
+// Mend: a criterion or violation sum
+// that is no number (an objective of infinite arguments, a user's logarithm
+// probed outside its domain) makes every comparison false, so the minimizers
+// neither accept nor reject it and retried the same step for ever → where
+// QUN and QUMR form such a value it becomes +infinity: worse than every
+// number, never an improvement, equal to itself, so each minimizer's own
+// tests reject the trial and end a run that cannot go on.  An inequality
+// whose value is no number counts as violated.
+constexpr double UNDEFINED = INFINITY;
+
 // QUMR: the weighted sum of squared violations at XEVAL into SVIOL and TV(KQ).
 // In: XEVAL, KQ, PENALTY_FLAG (321: every inequality counts), PARETO_ON, METHOD.
 // Out: CVAL (constraints, huge violations replaced), PARETO, SVIOL, TV(KQ);
@@ -37,7 +48,7 @@ void Criterion::QUMR() {
   };
   if (s.NINEQ != 0) {
     for (int i = s.IQ_FIRST; i <= s.IQ_LAST; ++i)
-      if (s.PENALTY_FLAG == 321 || s.CVAL(i) < 0.0) add(i);
+      if (s.PENALTY_FLAG == 321 || s.CVAL(i) < 0.0 || std::isnan(s.CVAL(i))) add(i);
   }
   if (s.NEQ != 0 && s.METHOD != 5) {
     problem.QROBLM(1);
@@ -52,6 +63,10 @@ void Criterion::QUMR() {
     t.write(s.OUT_UNIT, "(80('!'),/,' РАСХОДЯЩИЙСЯ ПРОЦЕСС, делается попытка изенить ситуацию',/,' c использованием масштабируемого поиска',/,80('!'))");
   }
   if (diverging) s.LINE_MODE = 1;
+  if (std::isnan(s.SVIOL)) {
+    s.SVIOL = UNDEFINED;
+    s.TV(s.KQ) = UNDEFINED;
+  }
 }
 
 // QUN: the criterion at X: the objective, the penalty function or the
@@ -64,6 +79,7 @@ void Criterion::QUN(const Point& X, double& F) {
   if (criterion_override) {
     F = criterion_override(s.XEVAL);
     s.NFCALL = s.NFCALL + 1;
+    if (std::isnan(F)) F = UNDEFINED;
     return;
   }
   bool objective = s.GG_FLAG != 1 || s.PHASE == 1;
@@ -80,6 +96,7 @@ void Criterion::QUN(const Point& X, double& F) {
   F = term + s.WOBJ * s.CVAL(s.IOBJ);
   if (s.PENALTY_FLAG != 1 && s.GG_FLAG == 1 && s.PHASE == 1) F = s.CVAL(s.IOBJ);
   if (s.GG_FLAG == 1 && s.PHASE == 2) F = std::sqrt(s.SVIOL);
+  if (std::isnan(F)) F = UNDEFINED;
   if (objective) s.NFCALL = s.NFCALL + 1;
 }
 

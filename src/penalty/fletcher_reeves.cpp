@@ -47,12 +47,6 @@ void Penalty::QIFLET() {
       QEARCH();
       if (s.MQUIT == 1) return;
       if (s.FC < s.F0) break;
-      // Mend: an undefined criterion would retry the failed anti-gradient step forever → the run
-      // ends.
-      if (restart) {
-        s.MQUIT = 1;
-        return;
-      }
       restart = true;
     }
 

@@ -27,7 +27,6 @@ void Penalty::QIPRIC() {
   Point G2;  // the gradient at a point shifted along one axis
   double h = 0.0;
   int key = 0, sing = 0;
-  bool gradient_step = true;
 
   s.MQUIT = 0;
   base_heading("(/,/,17X,'OПTИMИЗАЦИЯ ПO METOДУ ГOЛЬДШTEЙHA-ПPAЙCA')");
@@ -40,20 +39,11 @@ void Penalty::QIPRIC() {
 gradient:
   if (s.PRINT_MODE == 1) t.write(s.OUT_UNIT, "(' - - -  ГPAДИEHTHЫЙ ШAГ  - - -')");
   for (int i = 1; i <= N; ++i) s.DIR(i) = -s.GRADW(i);
-  gradient_step = true;
 
 search:
   QEARCH();
   if (s.MQUIT == 1) return;
-  // No decrease; a value that is no number is none either.
-  if (!(s.FC < s.F0)) {
-    // Mend: an undefined criterion would retry the failed gradient step forever → the run ends.
-    if (gradient_step) {
-      s.MQUIT = 1;
-      return;
-    }
-    goto gradient;
-  }
+  if (s.FC >= s.F0) goto gradient;  // no decrease
 
   {
     double len2 = 0.0;
@@ -105,7 +95,6 @@ search:
     for (int j = 1; j <= N; ++j) d = d + s.HMAT(i, j) * s.GRADW(j);
     s.DIR(i) = d;
   }
-  gradient_step = false;
   goto search;
 }
 

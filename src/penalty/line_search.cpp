@@ -42,6 +42,8 @@ void Penalty::QEARCH() {
   double alpha = 1.0;
   double tbest = s.F2C;
   int zero_dens = 0, enlargements = 0;
+  constexpr int HALVINGS = 10;
+  int halvings = 0;
   double fc_saved = fa, c_saved = 0.0, tc_saved = s.F2C;
   double ft = 0.0, tt = 0.0;
   int q = 0;
@@ -157,7 +159,6 @@ T:  // bracketing trial
     goto T;
   }
   // Equal to the bracket end.
-  // Mend: a criterion that is no number would be bracketed forever → it counts as equal.
   take(c);
   s.FC = fc;
   if (s.PRINT_MODE == 1) t.write(s.OUT_UNIT, penalty_text::SEARCH_CONSTANT);
@@ -261,6 +262,16 @@ INTERPOLATE:
     goto TAKE_B;
   }
   alpha = 0.5 * ((a * a - c * c) * fb + (b * b - a * a) * fc + (c * c - b * b) * fa) / den;
+  // Mend: a parabola through a bracket end whose criterion is beyond every
+  // number (the gate in QUN: a trial where the criterion is no number) has
+  // no vertex, and the search would end where the run could go on → the
+  // bracket is halved towards that end instead, up to HALVINGS times in one
+  // search (a bracket a thousand times shorter).
+  if (std::isnan(alpha) && (std::isinf(fa) || std::isinf(fb) || std::isinf(fc)) &&
+      halvings < HALVINGS) {
+    halvings = halvings + 1;
+    goto MIDPOINT;
+  }
   if ((c - alpha) * (alpha - a) <= 0.0) goto TAKE_B;
   if (evaluate(alpha)) {
     s.MQUIT = 1;
@@ -319,9 +330,15 @@ FINAL:
   }
   if (ggobj) s.NBAD = s.NBAD + 1;
   {
+    // Mend: a gradient taken from criterion values beyond every number (the
+    // gate in QUN) may have components that are no number, which differ from
+    // themselves, and the failed anti-gradient would be retried for ever →
+    // such components count as equal.
     bool anti_gradient = true;
-    for (int i = 1; i <= s.NX; ++i)
-      if (s.DIR(i) != -s.GRADW(i)) anti_gradient = false;
+    for (int i = 1; i <= s.NX; ++i) {
+      const double d = s.DIR(i), g = -s.GRADW(i);
+      if (d != g && !(std::isnan(d) && std::isnan(g))) anti_gradient = false;
+    }
     if (anti_gradient) {
       t.write(s.OUT_UNIT, penalty_text::SEARCH_NO_STEP);
       if (ggobj) s.MFAIL = 1;

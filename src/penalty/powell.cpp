@@ -144,7 +144,10 @@ cycle:
 
   QEST(fz, s.F0, Z, s.X0, R, N, POWELL_EPS);
   if (R > 0.0) {
-    // Mend: a criterion that is no finite number after a cycle would cycle forever → the run ends.
+    // Mend: a criterion that is infinite after a cycle (an overflow, or a
+    // value that is no number, which QUN turns into +infinity) makes the
+    // next step factor sqrt(inf - inf), no number, and the cycles go on for
+    // ever → the run ends.
     if (!std::isfinite(s.F0)) {
       s.MQUIT = 1;
       return;

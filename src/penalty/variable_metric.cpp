@@ -24,7 +24,6 @@ namespace pt = penalty_text;
 void Penalty::QIALL(int& MV) {
   const bool gg = s.GG_FLAG == 1;
   int objective_step = 0;
-  bool anti_gradient = false;  // the search runs along -GRADW from the restart
 
   s.MQUIT = 0;
   switch (MV) {
@@ -104,7 +103,6 @@ S:  // restart along the anti-gradient with H = I
     s.X0(i) = gg ? s.XC(i) : XBASE(i);
     s.DIR(i) = -s.GRADW(i);
   }
-  anti_gradient = true;
   if (gg && s.MCRIT == 1) {
     s.PHASE = 1;
     NSTALL = NSTALL + 1;
@@ -118,23 +116,11 @@ L:
   QEARCH();
   if (s.MFAIL == 1) goto F;
   if (s.MQUIT == 1) return;
-  // Mend: an undefined criterion would restart along the same anti-gradient forever → the run
-  // ends.
-  if (!gg && anti_gradient && !(s.FC < s.F0)) {
-    s.MQUIT = 1;
-    return;
-  }
   if (s.FC >= s.F0 && (!gg || s.MCRIT == 1)) goto R2;  // no improvement: restart
   NSTALL = 0;
   s.NBAD = 0;
 
 C:
-  // Mend: the gradient method at a point of no number would count iterations forever → the run
-  // ends.
-  if (gg && std::isnan(s.FC)) {
-    s.MQUIT = 1;
-    return;
-  }
   if (!(gg && s.NBAD == 2)) {
     s.NITER = s.NITER + 1;
     if (s.PRINT_MODE == 1) iteration_line(s.OUT_UNIT, s.NITER, s.FC, s.XC);
@@ -195,7 +181,6 @@ C:
     for (int j = 1; j <= s.NX; ++j) d = d - s.HMAT(i, j) * s.GRADW(j);
     s.DIR(i) = d;
   }
-  anti_gradient = false;
   goto L;
 
 B:
@@ -204,7 +189,8 @@ B:
 }
 
 // The gradient method ends only when the spread PHI of its window of recent
-// points falls below CONVER.  Mend: objective and constraint steps that undo
+// points falls below CONVER.
+// Mend: objective and constraint steps that undo
 // each other (a switching coefficient above 2, which no component of a sum of
 // two unit vectors can exceed, leaves the objective side only to feasible
 // points) visit the same two points for ever, and PHI never changes → a
