@@ -318,7 +318,7 @@ bool RandomSearch::draw_component(int i, int n, Point& x) {
     // dropped: it is what keeps pushing the trial out of the box.
     if (failed > 10) GDIR(i) = 0.0;
     // Mend: a search scale grown far past the box (on a flat objective every trial succeeds and each success widens it) makes every draw fall outside, and the trial is redrawn for ever without an evaluation → after 1000 draws outside the box the coordinate keeps its base value, which lies inside.
-    if (failed >= 1000) {
+    if (failed >= 1000 && XL(i) <= XBASE(i) && XBASE(i) <= XU(i)) {
       x(i) = XBASE(i);
       return true;
     }

@@ -278,5 +278,17 @@ TEST(ProblemOption, TheGradientRandomSearchRefusesAnOpenBoxAndEqualities) {
   EXPECT_NE(r.out.find(msg(8) + msg(35) + msg(8)), std::string::npos);
 }
 
+TEST(ProblemOption, TheGradientRandomSearchEndsOnAFlatObjective) {
+  // Every trial of a constant objective succeeds and widens the search scale
+  // until no draw falls inside the box; the run must still end.
+  TempDir dir;
+  write_file("flat.problem", "variables 2\nlower -1\nupper 1\nobjective 3.25\n");
+  auto r = run_binary("1\n2\n1\n2 0 4 0\n0\n1\n1\n1 1e-6\n2\n0\n2\n1\n0\n2000 50 50\n1\n1 4 0 0\n1\n1\n0\n",
+                      {"--utf8", "--problem", "flat.problem"}, dir.path(), 30);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, EXIT_FINISHED);
+  EXPECT_NE(r.out.find("ЧИCЛO PEAЛИЗAЦИЙ   -   2000"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kvam

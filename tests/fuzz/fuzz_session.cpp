@@ -84,6 +84,13 @@ Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
       std::string error;
       user = load_problem(plan.problem, error);
       if (!user) {
+        // Every mistake is reported at its place: "FILE:LINE:COLUMN: what".
+        const std::size_t a = plan.problem.size(), b = error.find(':', a + 1), e = error.find(": ", b + 1);
+        const bool located = error.rfind(plan.problem + ":", 0) == 0 && b != std::string::npos &&
+                             e != std::string::npos && b > a + 1 && e > b + 1 &&
+                             error.find_first_not_of("0123456789", a + 1) == b &&
+                             error.find_first_not_of("0123456789", b + 1) == e && error.size() > e + 2;
+        if (!located) throw std::runtime_error("a problem file's mistake without its place: " + error);
         if (monitor) monitor->running = false;
         empty_folder(here);
         return Outcome{Ending::Fatal, EXIT_FATAL, 0, 0, ""};
