@@ -80,12 +80,18 @@ TEST(StopContinueTmux, KeysActWithoutEnterAfterFg) {
   ShellInTmux sh(dir.path().string());
   ASSERT_TRUE(sh.ok());
   ASSERT_TRUE(sh.wait_for("$"));
-  sh.type(std::string("'") + KVAM_BINARY + "'");
+  sh.type(std::string("'") + KVAM_BINARY + "' --record rec");
   for (const char* a : {"1", "1", "1", "2 0 4 0", "0", "1", "1", "1.0 1e-35", "1", "0", "1", "1"}) sh.type(a);
   ASSERT_TRUE(sh.wait_for("задать ШАГ ПЕЧАТИ")) << sh.screen();
   sh.type("1000000");  // a long run, nothing printed
   stop_and_continue(sh);
-  sh.type("1", false);  // no Enter
+  // The blank pauses the run and Enter ends the pause (neither is an
+  // answer); then 1 stops it, without Enter.
+  sh.type(" ", false);
+  pause_ms(200);
+  sh.key("Enter");
+  pause_ms(200);
+  sh.type("1", false);
   ASSERT_TRUE(sh.wait_for("пpодолжать оптимизацию")) << sh.screen();
   EXPECT_TRUE(sh.wait_for("ПPEKPAЩEHA ПO TPEБOBAHИЮ ПOЛЬЗOBATEЛЯ")) << sh.screen();
 
@@ -108,6 +114,9 @@ TEST(StopContinueTmux, KeysActWithoutEnterAfterFg) {
   sh.type("echo $? > exit; stty -a > mode; echo written");
   ASSERT_TRUE(sh.wait_for("\nwritten")) << sh.screen();
   EXPECT_EQ(dir.read("exit"), "0\n");
+  // The record holds the answers and nothing of the keys.
+  EXPECT_EQ(dir.read("rec"),
+            "1\n1\n1\n2 0 4 0\n0\n1\n1\n1.0 1e-35\n1\n0\n1\n1\n1000000\n1\n1\n1\n1.0 1e-3\n1\n0\n2\n1\n0\n");
   std::string mode = dir.read("mode");
   EXPECT_NE(mode.find(" icanon"), std::string::npos) << mode;
   EXPECT_NE(mode.find(" echo "), std::string::npos) << mode;
