@@ -60,6 +60,7 @@ void empty_folder(const std::filesystem::path& dir) {
 }
 
 Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
+  if (plan.budget > 0) budget.polls = plan.budget;
   const auto here = std::filesystem::current_path();
   for (const auto& [name, lines] : plan.files) {
     std::ofstream f(here / name, std::ios::binary);

@@ -39,7 +39,7 @@ std::string expected_ending(const std::string& text) {
 struct Guard {
   explicit Guard(std::string name)
       : name_(std::move(name)),
-        dog(monitor, std::chrono::seconds(20), std::chrono::seconds(120), [this] {
+        dog(monitor, std::chrono::seconds(20), std::chrono::seconds(300), [this] {
           std::fprintf(stderr, "hang: %s went silent\n", name_.c_str());
           std::_Exit(1);
         }) {}
@@ -60,6 +60,7 @@ TEST(GeneratedSessions, TextFormKeepsEveryByte) {
   plan.trace = true;
   plan.long_run = true;
   plan.problem = "p 1.problem";
+  plan.budget = 12345678;
   plan.summary = "every byte";
   const SessionPlan back = from_text(to_text(plan));
   EXPECT_EQ(back.console, plan.console);
@@ -69,6 +70,7 @@ TEST(GeneratedSessions, TextFormKeepsEveryByte) {
   EXPECT_TRUE(back.trace);
   EXPECT_TRUE(back.long_run);
   EXPECT_EQ(back.problem, "p 1.problem");
+  EXPECT_EQ(back.budget, 12345678);
   EXPECT_EQ(back.summary, "every byte");
 }
 

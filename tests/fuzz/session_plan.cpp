@@ -52,6 +52,7 @@ std::string to_text(const SessionPlan& plan) {
   if (plan.generations) out += "generations " + std::to_string(plan.generations) + "\n";
   if (plan.trace) out += "trace\n";
   if (plan.long_run) out += "long\n";
+  if (plan.budget) out += "budget " + std::to_string(plan.budget) + "\n";
   if (!plan.problem.empty()) out += "problem " + escape(plan.problem) + "\n";
   for (const auto& [name, lines] : plan.files)
     for (const auto& l : lines) out += "file " + escape(name) + " > " + escape(l) + "\n";
@@ -92,6 +93,8 @@ SessionPlan from_text(const std::string& text) {
       plan.trace = true;
     } else if (line.rfind("problem ", 0) == 0) {
       plan.problem = unescape(line.substr(8));
+    } else if (line.rfind("budget ", 0) == 0) {
+      plan.budget = std::stol(line.substr(7));
     } else if (line == "long") {
       plan.long_run = true;
     } else if (line.rfind("generations ", 0) == 0) {

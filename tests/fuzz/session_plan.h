@@ -36,6 +36,9 @@ struct SessionPlan {
   // The problem file the session loads in place of the built-in problem
   // (--problem): a name of `files`, or empty for the built-in problem.
   std::string problem;
+  // A work budget of its own (polls; 0: the runner's): a saved case whose
+  // run is long but ends.
+  long budget = 0;
   // A one-line account of what the generator meant the session to do.
   std::string summary;
 };
@@ -48,6 +51,7 @@ struct SessionPlan {
 //   "trace"               the evaluation trace is on
 //   "long"                the answers ask for a long run
 //   "problem NAME"        the session's problem file
+//   "budget POLLS"        the case's own work budget
 //   "# ..."               a comment (the first one is the summary)
 // TEXT and NAME escape the backslash and every byte outside 0x20..0x7E as
 // \xNN, so the form survives any editor and shows what the bytes are.
