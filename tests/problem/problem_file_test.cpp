@@ -236,6 +236,27 @@ TEST(ProblemFile, FilesThatCannotBeReadAreNamedWithTheReason) {
   EXPECT_EQ(error.rfind("kvam: problem library \"broken.problem\": cannot be loaded: ", 0), 0u) << error;
 }
 
+TEST(ProblemLibrary, ALibraryOfAnotherVersionWithoutARoutineOrWithWrongSizesIsRefused) {
+  const std::filesystem::path dir = std::filesystem::path(KVAM_BUILD_DIR) / "tests/problem";
+  struct Case {
+    const char* file;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"libproblem_wrong_version.so", "has interface version 2; this program reads version 1"},
+      {"libproblem_missing_routine.so", "lacks the routine kvam_problem_equalities"},
+      {"libproblem_bad_sizes.so",
+       "gives 0 inequalities and 2 equalities; neither may be negative and there must be fewer equalities than "
+       "variables"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / c.file).string();
+    std::string error;
+    EXPECT_EQ(load_problem(path, error), nullptr) << c.file;
+    EXPECT_EQ(error, "kvam: problem library \"" + path + "\": " + c.why);
+  }
+}
+
 // Random and mutated files: every one gives a problem or a message located
 // at a line and a column of the file; none crashes or hangs.
 TEST(ProblemFile, RandomAndMutatedFilesGiveAProblemOrALocatedMessage) {
