@@ -384,10 +384,6 @@ void RandomSearch::QNIKOL(const Point& x, Values& V, int& INFEAS, int, double& F
   F = s.CVAL(s.IOBJ);
 }
 
-// A scale of 1 already spreads the trials over the whole box; at SCALE_MAX a
-// trial still falls inside after about a thousand draws of a coordinate.
-constexpr double SCALE_MAX = 1000.0;
-
 // QM: rule 1 multiplies the scale by C_INC after a success and divides it by
 // C_DEC after a failure; rule 2 does so only with probabilities P_SUCC and
 // P_FAIL; rules 3 and 4 let an accumulator ACC, grown by successes and
@@ -415,11 +411,6 @@ void RandomSearch::QM(int isucc, int MODE, double& STEP) {
     else
       STEP = STEP / C_DEC;
   }
-  // Mend: a long run of successes (a flat objective, whose equal values all
-  // count as successes) grew the scale without bound, until hardly a trial
-  // fell inside the box and each was drawn again for minutes, or for ever once
-  // the step overflowed → the scale grows no further than SCALE_MAX.
-  if (STEP > SCALE_MAX) STEP = SCALE_MAX;
 }
 
 // ---- gradient component ---------------------------------------------------------
