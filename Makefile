@@ -54,10 +54,13 @@ bench-build: deps configure
 FUZZ_SECONDS ?= 60
 fuzz-sessions: deps configure
 	@cmake --build $(BUILD) --target kvam_fuzz_sessions -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
-	@tests/fuzz/run-sessions $(BUILD)/kvam_fuzz_sessions $(FUZZ_SECONDS)
+	@FUZZ_ARGS="$(FUZZ_ARGS)" tests/fuzz/run-sessions $(BUILD)/kvam_fuzz_sessions $(FUZZ_SECONDS)
 
+# The sanitizer build is many times slower: a session is a hang after 10 s of
+# silence there, and is abandoned after a minute.
 sanitize-fuzz-sessions:
-	@$(MAKE) --no-print-directory fuzz-sessions BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF"
+	@$(MAKE) --no-print-directory fuzz-sessions BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF" \
+	  FUZZ_ARGS="--silent-ms 10000 --time-ms 60000"
 
 # The in-process fuzzer over the same sessions (libFuzzer; needs clang), for
 # FUZZ_SECONDS; its corpus stays in build/fuzz/corpus.
