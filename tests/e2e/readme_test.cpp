@@ -84,6 +84,8 @@ TEST(Readme, CommandsRunAsWritten) {
   fs::create_symlink(KVAM_BINARY, clone / "build" / "release" / "kvam");
   fs::create_directory_symlink(fs::path(KVAM_SOURCE_DIR) / "examples", clone / "examples");
 
+  // pipefail: the program failing inside a pipeline fails the test (and so
+  // does a command cut short by SIGPIPE: the README's commands read to the end).
   std::string script = "set -e -o pipefail\nmake() { :; }\n";
   for (const Block& b : run)
     if (with_long || !b.long_run) script += b.text;
