@@ -65,5 +65,37 @@ TEST(Reference, RelativeModeFromTheStartPointThreeHundredGenerations) {
   }
 }
 
+// Key 9 at the fifth gene (jump scale 1.0: a jump is then a move of up to
+// half the range from the crossed-over value when r3 < 0.5), key 9 again in
+// generation 101 (0.1) and key 8 in generation 201 (1.0 again): the target
+// file of the whole run is the rendering's, and the console shows each new
+// scale.
+TEST(Reference, JumpScaleChangedByKeysNineAndEight) {
+  PopRun run;
+  run.pop.settings.GENERATIONS = 300;
+  run.pop.settings.INTERIM_FILES = 1;
+  run.ses.con.key_at(5, '9');
+  run.ses.con.key_at(30001, '9');
+  run.ses.con.key_at(60002, '8');
+  ASSERT_EQ(run.run(), -1);
+  const std::string got = run.dir.read(TARGET_FILE);
+  const std::string want = table("keys_300_target.txt");
+  EXPECT_TRUE(got == want) << first_difference(got, want);
+  EXPECT_EQ(run.pop.JUMP, 1.0);
+  const std::string& tr = run.ses.con.transcript;
+  const std::string one = test::cp866(test::rec({1.0})) + "\r\n", tenth = test::cp866(test::rec({0.1})) + "\r\n";
+  const std::size_t a = tr.find(one), b = tr.find(tenth), c = tr.find(one, a + 1);
+  ASSERT_NE(a, std::string::npos);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_NE(c, std::string::npos);
+  // Without the keys the same run ends elsewhere.
+  PopRun plain;
+  plain.pop.settings.GENERATIONS = 300;
+  plain.pop.settings.INTERIM_FILES = 1;
+  ASSERT_EQ(plain.run(), -1);
+  EXPECT_NE(plain.dir.read(TARGET_FILE), want);
+}
+
 }  // namespace
 }  // namespace kvam

@@ -11,6 +11,9 @@
 #
 #   tests/population/data/reference_search.py '{"GENERATIONS":400,"INTERIM_FILES":1}' default_400
 #   tests/population/data/reference_search.py '{"GENERATIONS":300,"INTERIM_FILES":1,"SCALE_ON":1,"COORD_FORM":0,"START_POINT_FIRST":1}' relative_300
+#   tests/population/data/reference_search.py '{"GENERATIONS":300,"INTERIM_FILES":1,"KEYS":{"5":9,"30001":9,"60002":8}}' keys_300
+#
+# KEYS maps the number of a key poll (one per gene, from 1) to key 9 or 8.
 #
 # Python floats are IEEE doubles and math.cos/exp are the C library's, as in
 # the program.
@@ -20,6 +23,8 @@ cfg = dict(START_SIZE=100, POP_SIZE=10, GENERATIONS=195000, START_TRIES=100000, 
            COORD_FORM=1, INTERIM_FILES=0, RESULT_FILE=0, FINAL_REPORT=1, SCALE_ON=0, RELATIVE_STEPS=100,
            BOUNDS_SOURCE=1, N=30, M=60, MINIMIZE=1, CLOSE=1.0, JOINT=2, BOUNDS_TEXT=None)
 cfg.update(json.loads(sys.argv[1]))
+KEYS = {int(k): v for k, v in cfg.get('KEYS', {}).items()}  # poll number -> key 8 or 9
+POLLS = 0
 outdir = sys.argv[2]  # prefix of the tables written
 def f32(x): return struct.unpack('f', struct.pack('f', x))[0]
 P_TAKE_BEST = f32(0.87); MUTATION_GATE = f32(0.87); P_LOCAL = f32(0.9); P_LOCAL_NEAR = 0.5
@@ -213,6 +218,11 @@ for gen in range(1, C['GENERATIONS']+1):
         PAR = PARENTS[k]
         CH = [0.0]*(N+1)
         for j in range(N):
+            POLLS += 1  # the key poll of every gene: 9 divides the jump scale by 10, 8 multiplies it
+            key = KEYS.get(POLLS, 0)
+            if key == 9: JUMP = JUMP / 10
+            elif key == 8: JUMP = JUMP * 10
+            elif key != 0: raise Exception('only keys 8 and 9')
             r = RANDOM()
             CH[j] = BEST[j] if r < P_TAKE_BEST else PAR[j]
             if VAR_RANGE[j] > ZL: A = VAR_RANGE[j]
