@@ -206,27 +206,31 @@ TEST(RandomSearchSession, FeasibleStartSearchHandsItsPointToTheSearch) {
 // then the whole run from there are those of the model (which renders the
 // feasibility search as well).
 TEST(RandomSearchSession, FeasibleStartSearchFromBeyondTwoBoundsMatchesTheModel) {
-  TempDir dir;
-  std::vector<std::string> lines = {"1", "2", "1", "2,0,4,1", "0", "1", "1", "0.3,0.001", "2",
-                                    "0", "1", "2", "40,40",
-                                    "1",  // the feasible-start search on
-                                    "500,50,50", "0", "-50,50,-50,50", "1,1,0,0", "1", "1", "0"};
-  Session ses(lines);
-  EXPECT_EQ(ses.run_main(), 0);
-  EXPECT_EQ(ses.con.lines_read(), lines.size());
-  const std::string& t = ses.con.transcript;
-  EXPECT_NE(t.find(cp866(" HAЧAЛЬHЫЙ BEKTOP HE УДOBЛETBOPЯET KPИTEPИЮ CXOДИMOCТИ! ! !\r\n")), std::string::npos);
-  EXPECT_EQ(t.find(cp866("*** FEASBL HE HAXOДИT TOЧKУ ЛУЧШУЮ ЧEM BXOДHAЯ ***")), std::string::npos);
-  std::string block;
-  for (const std::string& rec : model_lines("feasible_start.block")) block += rec + "\r\n";
-  ASSERT_EQ(block.substr(0, 2), "\r\n");
-  std::size_t at = t.find(block);
-  EXPECT_NE(at, std::string::npos);
-  EXPECT_EQ(t.find(block, at + 1), std::string::npos);
-  auto want = model_lines("feasible_start");
-  auto got = reports(t, want.size());
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "record " << i;
+  for (const char* start : {"40,40", "35,-60"}) {
+    SCOPED_TRACE(start);
+    const std::string name = std::string(start) == "40,40" ? "feasible_start" : "feasible_start_35_m60";
+    TempDir dir;
+    std::vector<std::string> lines = {"1", "2", "1", "2,0,4,1", "0", "1", "1", "0.3,0.001", "2",
+                                      "0", "1", "2", start,
+                                      "1",  // the feasible-start search on
+                                      "500,50,50", "0", "-50,50,-50,50", "1,1,0,0", "1", "1", "0"};
+    Session ses(lines);
+    EXPECT_EQ(ses.run_main(), 0);
+    EXPECT_EQ(ses.con.lines_read(), lines.size());
+    const std::string& t = ses.con.transcript;
+    EXPECT_NE(t.find(cp866(" HAЧAЛЬHЫЙ BEKTOP HE УДOBЛETBOPЯET KPИTEPИЮ CXOДИMOCТИ! ! !\r\n")), std::string::npos);
+    EXPECT_EQ(t.find(cp866("*** FEASBL HE HAXOДИT TOЧKУ ЛУЧШУЮ ЧEM BXOДHAЯ ***")), std::string::npos);
+    std::string block;
+    for (const std::string& rec : model_lines(name + ".block")) block += rec + "\r\n";
+    ASSERT_EQ(block.substr(0, 2), "\r\n");
+    std::size_t at = t.find(block);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(t.find(block, at + 1), std::string::npos);
+    auto want = model_lines(name);
+    auto got = reports(t, want.size());
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "record " << i;
+  }
 }
 
 TEST(RandomSearchSession, ASecondRunStartsAfresh) {

@@ -89,7 +89,12 @@ TEST_P(AgainstReference, SameRun) {
   ASSERT_TRUE(ref.inside);
   MsdRun r(c.N, c.x, c.size, c.conver, c.print_step == 0 ? 2 : 1);
   if (c.print_step != 0) r.ses.con.add_line(std::to_string(c.print_step));
+  // A safety net only: a run whose tolerance stopped falling would end here
+  // (the longest run polls about 30,000 times).
+  constexpr long NET = 2000000;
+  r.ses.con.key_at(NET, '1');
   ASSERT_EQ(r.qid(), -1);
+  EXPECT_LT(r.ses.con.polls, NET);
   EXPECT_EQ(r.s.NITER, ref.niter);
   EXPECT_EQ(r.s.NFCALL, ref.nfcall);
   EXPECT_EQ(r.s.PHI, ref.phi);

@@ -593,6 +593,10 @@ CASES = {
     "feasible_start": dict(N=2, M=1, x0=[40.0, 40.0], feasbl_phi=0.6, q24=(500, 50, 50),
                            bounds=[-50.0, 50.0, -50.0, 50.0], q26=(1, 1, 0, 0.0), multi=1,
                            level=1, feas_on=1, print_mode=1, nfcall_before=2),
+    # From (35, -60) the simplex also contracts on its way in.
+    "feasible_start_35_m60": dict(N=2, M=1, x0=[35.0, -60.0], feasbl_phi=0.6, q24=(500, 50, 50),
+                                  bounds=[-50.0, 50.0, -50.0, 50.0], q26=(1, 1, 0, 0.0), multi=1,
+                                  level=1, feas_on=1, print_mode=1, nfcall_before=2),
 }
 
 if __name__ == "__main__":
