@@ -102,8 +102,8 @@ P3:
 
 P4:
   if (s.GG_FLAG == 1) s.PHASE = 1;
-  // The criterion at the start point itself: XEVAL may still hold the last
-  // trial point of the coefficient start.
+  // Mend: the criterion taken at XEVAL would be that of the coefficient
+  // start's last trial point, shown as the start point's → taken at X0.
   criterion.QUN(s.X0, s.F0);
   for (int i = 1; i <= s.NX; ++i) s.XC(i) = s.X0(i) + s.PHI / 10.0;
   criterion.QUN(s.XC, s.FC);
@@ -168,8 +168,9 @@ S:  // next stage from the result of this one
   criterion.QUMR();
   v = std::sqrt(s.SVIOL);
   reports.echo(pt::STAGE_LINE, {s.PEN_STAGE - 1, v});
-  // The final report shows the objective at the result: after the last
-  // stage, and also when a feasible result ends the stages early.
+  // Mend: a feasible result that ends the stages early would leave the final
+  // report the objective of the method's last trial point → evaluated at the
+  // result then too, as after the last stage.
   if (s.PEN_STAGE >= s.PEN_STAGES + 1 || v == 0.0) problem.QROBLM(3);
   if (v == 0.0 && mark == RUNNING) return;
   if (v == 0.0) {
@@ -181,7 +182,8 @@ S:  // next stage from the result of this one
     feasible_end = true;
   }
   if (s.PEN_STAGE >= s.PEN_STAGES + 1 || feasible_end) {
-    // The report of the last stage counts its iterations, not the reset.
+    // Mend: the report after the last stage would count the iterations reset
+    // for a next stage (0, or 1 for Powell's method) → those of the stage.
     s.NITER = stage_iterations;
     goto R;
   }
