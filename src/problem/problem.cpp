@@ -107,15 +107,7 @@ void Problem::PROG_K(const Point& X, double& F, int N) {
 
 void Problem::PROG_H(const Point& X, Values& G, double& F, int N, int) {
   if (user_) {
-    const UserProblem& u = *user_;
-    user_->inequalities(X.data(), G.data());
-    int k = u.n_ineq;
-    for (int i = 1; i <= N; ++i) {
-      const std::size_t j = static_cast<std::size_t>(i - 1);
-      if (std::isfinite(u.upper[j])) G(++k) = u.upper[j] - X(i);
-      if (std::isfinite(u.lower[j])) G(++k) = X(i) - u.lower[j];
-    }
-    if (s.EVAL_JOINT == 1) F = user_->objective(X.data());
+    user_constraints(X, G, F, N);
     return;
   }
   for (int i = 1; i <= N; ++i) {
@@ -123,6 +115,20 @@ void Problem::PROG_H(const Point& X, Values& G, double& F, int N, int) {
     G(2 * i) = X(i) + 30.0;
   }
   if (s.EVAL_JOINT == 1) PROG_K(X, F, N);
+}
+
+// Kept out of line, so that the built-in problem's routines stay as small as
+// they were.
+void Problem::user_constraints(const Point& X, Values& G, double& F, int N) {
+  const UserProblem& u = *user_;
+  user_->inequalities(X.data(), G.data());
+  int k = u.n_ineq;
+  for (int i = 1; i <= N; ++i) {
+    const std::size_t j = static_cast<std::size_t>(i - 1);
+    if (std::isfinite(u.upper[j])) G(++k) = u.upper[j] - X(i);
+    if (std::isfinite(u.lower[j])) G(++k) = X(i) - u.lower[j];
+  }
+  if (s.EVAL_JOINT == 1) F = user_->objective(X.data());
 }
 
 void Problem::QXGXGX(const Point& X, Point& G, int) {

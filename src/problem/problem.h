@@ -70,6 +70,8 @@ class Problem {
 
  private:
   double mapped(const Point& X, int i) const;
+  // PROG_H of a loaded problem.
+  [[gnu::noinline]] void user_constraints(const Point& X, Values& G, double& F, int N);
 
   SharedState& s;
   Text& t;
