@@ -17,6 +17,9 @@ namespace kvam {
 namespace {
 constexpr double BETA_RAISED = 0.800000011920929;   // 0.8 in single precision
 constexpr double GIVE_UP = 1.000000023742228e-32;   // 1e-32 in single precision
+// Iterations per vertex without a lower sum after which the simplex counts as
+// collapsed: a simplex that still works lowers its best sum far more often.
+constexpr int STALL_PER_VERTEX = 100;
 }  // namespace
 
 // T(slot): the violation sum of the point now in XEVAL, filed as TV(slot).
@@ -72,6 +75,8 @@ void Tolerance::QEASBL() {
       }
       restart = false;
       simplex_watch_.reset();
+      best_t_ = INFINITY;
+      stall_ = 0;
     }
 
     // 3. Iteration.
@@ -95,6 +100,12 @@ void Tolerance::QEASBL() {
         il_ = kk;
         tl_ = T(kk);
       }
+    }
+    if (tl_ < best_t_) {
+      best_t_ = tl_;
+      stall_ = 0;
+    } else {
+      stall_ = stall_ + 1;
     }
 
     // 5. Reflection through the centroid of all vertices but the highest.
@@ -198,7 +209,15 @@ void Tolerance::QEASBL() {
       simplex_state_.push_back(T(kk));
     }
     bool repeating = simplex_watch_.repeated(simplex_state_);
-    if (repeating || coincident(C, N + 1, X)) {
+    // Mend: with one coordinate far out (1e30 beside a simplex edge of 0.1)
+    // every vertex has the same sum, and the simplex wanders along the other
+    // coordinates without ever repeating itself or collapsing, evaluating
+    // for ever → a simplex whose best sum has not fallen for 100 iterations
+    // per vertex is treated as collapsed as well.
+    const bool stalled = stall_ > STALL_PER_VERTEX * (N + 1);
+    if (repeating || stalled || coincident(C, N + 1, X)) {
+      stall_ = 0;
+      best_t_ = tl_;
       if (fb_ < BETA_RAISED) {
         fb_ = BETA_RAISED;
         s.STEP = 20 * s.PHI;

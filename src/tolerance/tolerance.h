@@ -68,6 +68,8 @@ class Tolerance {
   int ih_ = 0, is_ = 0, il_ = 0;
   double th_ = 0.0, ts_ = 0.0, tl_ = 0.0;
   RepeatWatch simplex_watch_;     // the simplex and its sums after each iteration
+  double best_t_ = 0.0;           // the lowest sum since the (re)start or the last collapse
+  int stall_ = 0;                 // iterations since best_t_ last fell
   std::vector<double> simplex_state_;
 };
 
