@@ -18,6 +18,7 @@
 //
 // Session I of seed S is the same session on every machine: a fault found
 // is given as its seed and number as well as its file.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -87,6 +88,23 @@ std::string save_case(const SessionPlan& plan, const std::string& kind, const st
   std::_Exit(1);
 }
 
+// A crash or a sanitizer's report ends the process inside the session: the
+// case is saved on the way out (best effort: the state may be broken).
+void save_on_death() {
+  static bool once = false;
+  if (once || !g_plan) return;
+  once = true;
+  const std::string path = save_case(*g_plan, "crash", "the process died in this session");
+  std::fprintf(stderr, "kvam_fuzz_sessions: the process died in session %ld of seed %llu; saved as %s\n",
+               g_index, static_cast<unsigned long long>(g_seed), path.c_str());
+}
+
+void on_fatal_signal(int sig) {
+  save_on_death();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
 long arg_long(int& i, int argc, char** argv) {
   if (i + 1 >= argc) {
     std::fprintf(stderr, "kvam_fuzz_sessions: %s needs a value\n", argv[i]);
@@ -97,7 +115,22 @@ long arg_long(int& i, int argc, char** argv) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KVAM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define KVAM_SANITIZED 1
+#endif
+#endif
+#ifdef KVAM_SANITIZED
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
+#endif
+
 int main(int argc, char** argv) {
+#ifdef KVAM_SANITIZED
+  __sanitizer_set_death_callback(save_on_death);
+#endif
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, on_fatal_signal);
   std::uint64_t seed = 1;
   long first = 0, sessions = -1, seconds = -1, keep_abandoned = 0;
   long silent_ms = 2000, time_ms = 10000;
