@@ -246,7 +246,9 @@ void Text::flush_all() {
     }
   };
   attempt([&] { console_channel_->show_open_line(); });
-  for (auto& [unit, ch] : channels_) {
+  for (auto& entry : channels_) {
+    // (Not a structured binding: clang before 16 cannot capture one.)
+    Channel* ch = entry.second.get();
     if (!ch) continue;
     if (ch->fd >= 0 && !ch->out.empty()) attempt([&] { ch->flush(); });
   }
