@@ -27,9 +27,23 @@ struct termios g_keys_mode;            // the mode of a run that polls keys
 volatile sig_atomic_t g_keys_mode_on = 0;
 volatile sig_atomic_t g_continued = 0; // the program was stopped and continued
 
+volatile sig_atomic_t g_recheck_fg = 0;  // continued: foreground or background may have changed
+
+// Whether this process is the terminal's foreground job (async-signal-safe).
+bool in_foreground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+
+// Mend: a program ending or continued in the background (`kvam < answers &`,
+// Ctrl-Z then `bg`) was stopped by SIGTTOU when it gave the terminal its mode
+// back, so it never ended, not even on SIGTERM → the found mode is given back
+// with SIGTTOU blocked, which the terminal allows.
 void restore_saved_mode() {
   if (g_mode_changed && g_saved_fd >= 0) {
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
     tcsetattr(g_saved_fd, TCSANOW, &g_saved_mode);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     g_mode_changed = 0;
   }
 }
@@ -60,7 +74,8 @@ void on_sigtstp(int) {
 // still act without Enter.
 void on_sigcont(int) {
   int saved_errno = errno;
-  if (g_keys_mode_on && g_saved_fd >= 0) {
+  g_recheck_fg = 1;
+  if (g_keys_mode_on && g_saved_fd >= 0 && in_foreground(g_saved_fd)) {
     tcsetattr(g_saved_fd, TCSANOW, &g_keys_mode);
     g_mode_changed = 1;
     g_sigio = 1;  // look at the terminal once: keys may have come meanwhile
@@ -126,9 +141,14 @@ void TerminalConsole::install_signal_handlers() {
   sa.sa_handler = on_terminate;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no restart: a blocking read returns and sees the signal
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  // Mend: a signal ignored when the program started (SIGHUP under nohup,
+  // SIGINT for a job started with & by a shell without job control) ended
+  // the program all the same → it stays ignored.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
   // Stop and continue; no restart either: a read waiting for an answer
   // returns, so that the question can be shown again.
   sa.sa_handler = on_sigcont;
@@ -258,8 +278,12 @@ bool TerminalConsole::open_tty() {
   return true;
 }
 
-void TerminalConsole::enter_keys_mode() {
-  if (keys_mode_ || tty_ < 0) return;
+bool TerminalConsole::enter_keys_mode() {
+  if (keys_mode_) return true;
+  // Mend: a run in the background set the key mode (and was stopped by
+  // SIGTTOU for it) and would read the keys typed to the shell → a run
+  // polls keys only while it is the terminal's foreground job.
+  if (tty_ < 0 || !in_foreground(tty_)) return false;
   struct termios m = g_saved_mode;
   m.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   m.c_cc[VMIN] = 0;
@@ -270,6 +294,7 @@ void TerminalConsole::enter_keys_mode() {
   tcsetattr(tty_, TCSANOW, &m);
   keys_mode_ = true;
   g_sigio = 1;  // look once: keys typed before the switch are waiting already
+  return true;
 }
 
 void TerminalConsole::leave_keys_mode() {
@@ -300,7 +325,25 @@ bool TerminalConsole::key_waiting() {
   if (tty_ < 0) {
     if (tty_tried_ || !open_tty()) return false;
   }
-  if (!keys_mode_) enter_keys_mode();
+  if (g_recheck_fg) {
+    // Continued: in the background the keys are the shell's, and the
+    // terminal is left alone; brought to the foreground, a run takes them.
+    g_recheck_fg = 0;
+    if (keys_mode_ && !in_foreground(tty_)) leave_keys_mode();
+    background_ = false;
+  }
+  if (!keys_mode_) {
+    if (background_) {
+      // A job may be brought to the foreground without being continued:
+      // looked at again every 100 ms.
+      if ((polls_ & 63u) != 0) return false;
+      std::int64_t t = now_ns();
+      if (t - last_look_ns_ < 100000000) return false;
+      last_look_ns_ = t;
+    }
+    background_ = !enter_keys_mode();
+    if (background_) return false;
+  }
   if (g_sigio) {
     g_sigio = 0;
     drain_tty();

@@ -11,7 +11,8 @@
 //
 // Keys come from /dev/tty, opened in non-canonical no-echo mode while a run
 // polls, never from standard input when that is not a terminal (piped
-// answers must not be eaten as keys).  A poll is a flag test: the terminal
+// answers must not be eaten as keys).  A job in the background leaves the
+// terminal alone and takes no keys; brought to the foreground it takes them.  A poll is a flag test: the terminal
 // raises SIGIO when input arrives; as a fallback, every 64th poll reads the
 // clock and looks at the terminal at most once a millisecond.
 #pragma once
@@ -51,7 +52,7 @@ class TerminalConsole : public Console {
 
  private:
   bool open_tty();
-  void enter_keys_mode();
+  bool enter_keys_mode();  // false in the background: no keys there
   void leave_keys_mode();
   void drain_tty();
   void check_signal();
@@ -75,6 +76,7 @@ class TerminalConsole : public Console {
   int tty_ = -1;          // /dev/tty, for keys
   bool tty_tried_ = false;
   bool keys_mode_ = false;
+  bool background_ = false;  // not the terminal's foreground job at the last look
   unsigned polls_ = 0;
   std::int64_t last_look_ns_ = 0;
   unsigned char keys_[64];

@@ -13,57 +13,15 @@
 #include <thread>
 
 #include "e2e/dialogue_texts.h"
+#include "e2e/shell_in_tmux.h"
 #include "support/session.h"
 
 namespace kvam {
 namespace {
 
-class ShellInTmux {
- public:
-  explicit ShellInTmux(const std::string& dir) : name_("kvam-fg-" + std::to_string(getpid())) {
-    std::string cmd = "tmux new-session -d -s " + name_ + " -x 120 -y 40 -c '" + dir +
-                      "' 'env -i PATH=/usr/bin:/bin TERM=xterm PS1=\"$ \" bash --norc --noprofile -i'";
-    ok_ = std::system(cmd.c_str()) == 0;
-  }
-  ~ShellInTmux() { (void)std::system(("tmux kill-session -t " + name_ + " 2>/dev/null").c_str()); }
-  bool ok() const { return ok_; }
-
-  // The pane; with history, the lines scrolled off too.
-  std::string screen(bool history = true) const {
-    std::string cmd = "tmux capture-pane -p " + std::string(history ? "-S -1000 " : "") + "-t " + name_ + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-      pclose(p);
-    }
-    return out;
-  }
-  int count(const std::string& text) const { return test::count(screen(), text); }
-  bool wait_count(const std::string& text, int n, int seconds = 10) const {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (count(text) >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  bool wait_for(const std::string& text, int seconds = 10) const { return wait_count(text, 1, seconds); }
-  // Literal text, then Enter unless told otherwise.
-  void type(const std::string& text, bool enter = true) const {
-    (void)std::system(("tmux send-keys -t " + name_ + " -l '" + text + "'").c_str());
-    if (enter) key("Enter");
-  }
-  void key(const std::string& k) const { (void)std::system(("tmux send-keys -t " + name_ + " " + k).c_str()); }
-
- private:
-  std::string name_;
-  bool ok_ = false;
-};
-
-bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using test::have_tmux;
+using test::pause_ms;
+using test::ShellInTmux;
 
 // Stops the program with Ctrl-Z and brings it back with fg.
 void stop_and_continue(const ShellInTmux& sh) {
@@ -77,7 +35,7 @@ void stop_and_continue(const ShellInTmux& sh) {
 TEST(StopContinueTmux, KeysActWithoutEnterAfterFg) {
   if (!have_tmux()) GTEST_SKIP() << "no tmux";
   test::TempDir dir;
-  ShellInTmux sh(dir.path().string());
+  ShellInTmux sh(dir.path().string(), "fg");
   ASSERT_TRUE(sh.ok());
   ASSERT_TRUE(sh.wait_for("$"));
   sh.type(std::string("'") + KVAM_BINARY + "' --record rec");
@@ -127,7 +85,7 @@ TEST(StopContinueTmux, KeysActWithoutEnterAfterFg) {
 TEST(StopContinueTmux, AWaitingQuestionIsShownAgain) {
   if (!have_tmux()) GTEST_SKIP() << "no tmux";
   test::TempDir dir;
-  ShellInTmux sh(dir.path().string());
+  ShellInTmux sh(dir.path().string(), "fg");
   ASSERT_TRUE(sh.ok());
   ASSERT_TRUE(sh.wait_for("$"));
   sh.type(std::string("'") + KVAM_BINARY + "'");
