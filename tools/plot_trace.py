@@ -203,6 +203,10 @@ def plot(runs, out, tolerance, title, optimum=None, violation="each"):
 
     if spans_decades(all_best):
         ax.set_yscale("log")
+    else:
+        # Values that agree in their first digits are labelled in full: an
+        # offset written above the axis (+1.7014e1) is easily overlooked.
+        ax.ticklabel_format(axis="y", useOffset=False)
     if logx(runs, tolerance, lengths):
         ax.set_xscale("log")
     populations = [r.population for r in runs]
