@@ -221,26 +221,24 @@ void Trace::inequalities(const Point& x, int n, std::span<const double> g) {
   double sum = 0.0;
   for (double v : g)
     if (v < 0.0 || std::isnan(v)) sum = sum - v;
-  if (!(last_n_ == n && same(last_x_, x, n))) {
-    last_n_ = n;
-    for (int i = 1; i <= n; ++i) last_x_(i) = x(i);
-    last_v_ = Violation{};
-  }
-  attach(last_v_, true, sum);
-  if (pending_ && pending_n_ == n && same(pending_x_, x, n)) attach(pending_v_, true, sum);
+  record_sum(x, n, true, sum);
 }
 
 void Trace::equalities(const Point& x, int n, std::span<const double> h) {
   if (!in_run_) return;
   double sum = 0.0;
   for (double v : h) sum = sum + std::fabs(v);
+  record_sum(x, n, false, sum);
+}
+
+void Trace::record_sum(const Point& x, int n, bool inequality, double sum) {
   if (!(last_n_ == n && same(last_x_, x, n))) {
     last_n_ = n;
     for (int i = 1; i <= n; ++i) last_x_(i) = x(i);
     last_v_ = Violation{};
   }
-  attach(last_v_, false, sum);
-  if (pending_ && pending_n_ == n && same(pending_x_, x, n)) attach(pending_v_, false, sum);
+  attach(last_v_, inequality, sum);
+  if (pending_ && pending_n_ == n && same(pending_x_, x, n)) attach(pending_v_, inequality, sum);
 }
 
 void Trace::emit_pending() {

@@ -123,6 +123,9 @@ class Trace {
   void header(int nvar);
   void emit_pending();
   void attach(Violation& v, bool inequality, double sum) const;
+  // The constraints' sum at x: kept as the last seen, and given to the row
+  // held back when it is at the same point.
+  void record_sum(const Point& x, int n, bool inequality, double sum);
   static bool same(const Point& a, const Point& b, int n);
 
   std::unique_ptr<CsvFile> file_;

@@ -52,6 +52,18 @@ double box_violation(double x1, double x2) {
   return sum;
 }
 
+// The whole session of `ses`, its trace in t.csv of `dir` read back into
+// `rows`.
+void run_traced(const TempDir& dir, Session& ses, std::vector<CsvRow>& rows) {
+  auto trace = make_trace("t.csv");
+  ses.k->problem.trace = trace.get();
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  trace->close();
+  ses.k->problem.trace = nullptr;
+  rows = parse_csv(dir.read("t.csv"));
+  ASSERT_GT(rows.size(), 1u);
+}
+
 // Two flexible tolerance runs of the general problem with two variables:
 // the first converges from (0.5, 0.5), the second starts outside the box.
 const std::vector<std::string> TWO_MSD_RUNS = {
@@ -63,12 +75,8 @@ const std::vector<std::string> TWO_MSD_RUNS = {
 TEST(TraceOfRuns, FlexibleToleranceRowsMatchTheReport) {
   TempDir dir;
   Session ses(TWO_MSD_RUNS);
-  auto trace = make_trace("t.csv");
-  ses.k->problem.trace = trace.get();
-  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
-  trace->close();
-  auto rows = parse_csv(dir.read("t.csv"));
-  ASSERT_GT(rows.size(), 1u);
+  std::vector<CsvRow> rows;
+  ASSERT_NO_FATAL_FAILURE(run_traced(dir, ses, rows));
   EXPECT_EQ(rows[0], (CsvRow{"run", "method", "request", "kind", "objective", "violation", "x1", "x2"}));
 
   for (int run = 1; run <= 2; ++run) {
@@ -128,32 +136,38 @@ TEST(TraceOfRuns, JointEvaluationMarksReusedValues) {
   lines.resize(14);
   lines.push_back("0");
   Session ses(lines);
-  auto trace = make_trace("t.csv");
-  ses.k->problem.trace = trace.get();
-  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
-  trace->close();
-  auto rows = parse_csv(dir.read("t.csv"));
-  ASSERT_GT(rows.size(), 1u);
+  std::vector<CsvRow> rows;
+  ASSERT_NO_FATAL_FAILURE(run_traced(dir, ses, rows));
   // The constraints are evaluated first at every point: the objective is
   // always the value that call computed.
   for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][3], "reused") << i;
   EXPECT_EQ(rows.size() - 1, std::size_t(reported_counts(dir.read("r1.txt")).back()));
 }
 
-TEST(TraceOfRuns, PopulationSearchWritesOneRowPerGeneration) {
-  TempDir dir;
-  Session ses;
+// The population search of the built-in problem (30 variables) for
+// `generations`, its trace in t.csv; the trace is written out when the run
+// ends.
+void run_traced_population(Session& ses, int generations, int scale_on = 0) {
   ses.k->shell.QODBBD();
   SharedState& s = ses.k->s;
   s.RUN_MODE = 1;
   s.EVAL_JOINT = 2;
   Population& pop = ses.k->population;
-  pop.settings.GENERATIONS = 40;
+  pop.settings.GENERATIONS = generations;
+  pop.settings.SCALE_ON = scale_on;
   auto trace = make_trace("t.csv");
   ses.k->problem.trace = trace.get();
   int N = 30, M = 60, unused = 60, minimize = 1;
   double close = 1.0;
   ASSERT_EQ(ses.run([&] { pop.GENET_ALGOR(N, M, unused, minimize, close); }), -1);
+  ses.k->problem.trace = nullptr;
+}
+
+TEST(TraceOfRuns, PopulationSearchWritesOneRowPerGeneration) {
+  TempDir dir;
+  Session ses;
+  run_traced_population(ses, 40);
+  Population& pop = ses.k->population;
   // The run's end wrote everything out.
   auto rows = parse_csv(dir.read("t.csv"));
   ASSERT_EQ(rows.size(), 41u);
@@ -191,18 +205,9 @@ TEST(TraceOfRuns, PopulationSearchWritesOneRowPerGeneration) {
 TEST(TraceOfRuns, RelativeModeRowsAreInTheProblemsCoordinates) {
   TempDir dir;
   Session ses;
-  ses.k->shell.QODBBD();
+  run_traced_population(ses, 5, 1);
   SharedState& s = ses.k->s;
-  s.RUN_MODE = 1;
-  s.EVAL_JOINT = 2;
   Population& pop = ses.k->population;
-  pop.settings.GENERATIONS = 5;
-  pop.settings.SCALE_ON = 1;
-  auto trace = make_trace("t.csv");
-  ses.k->problem.trace = trace.get();
-  int N = 30, M = 60, unused = 60, minimize = 1;
-  double close = 1.0;
-  ASSERT_EQ(ses.run([&] { pop.GENET_ALGOR(N, M, unused, minimize, close); }), -1);
   auto rows = parse_csv(dir.read("t.csv"));
   ASSERT_EQ(rows.size(), 6u);
   Point x;
@@ -242,12 +247,8 @@ TEST_P(TraceCounts, RowsRelateToTheReportedCountAsDocumented) {
   lines.insert(lines.end(), c.console.begin(), c.console.end());
   lines.push_back("0");
   Session ses(lines);
-  auto trace = make_trace("t.csv");
-  ses.k->problem.trace = trace.get();
-  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
-  trace->close();
-  auto rows = parse_csv(dir.read("t.csv"));
-  ASSERT_GT(rows.size(), 1u);
+  std::vector<CsvRow> rows;
+  ASSERT_NO_FATAL_FAILURE(run_traced(dir, ses, rows));
   for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][1], c.method);
   // The gradient-random search's summary has a count line of its own.
   std::string report = to_utf8(dir.read("rep.txt"), CodePage::CP866);
