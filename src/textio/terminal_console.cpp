@@ -227,6 +227,13 @@ bool TerminalConsole::read_line(std::string& line) {
   // SIGHUP may have come before the read began: the signal is seen here, or
   // the question would be asked of nobody for ever.
   check_signal();
+  // Mend: with SIGHUP ignored (nohup, `trap '' HUP`) a terminal that had hung
+  // up was asked the same question again for ever, at full speed → its end
+  // is final, as that of piped answers is.
+  if (in_tty_) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) in_tty_ = false;
+  }
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -100,6 +101,36 @@ TEST(JobControlTmux, ARunBroughtToTheForegroundTakesItsKeys) {
   EXPECT_NE(out.find(unfinished()), std::string::npos);
   EXPECT_NE(out.find(user_stop()), std::string::npos);
   EXPECT_TRUE(out.ends_with(goodbye()));
+}
+
+// With SIGHUP ignored, a terminal that hangs up while the program waits at a
+// question ends the program all the same (its end is final, as that of piped
+// answers is), instead of the question being asked again for ever.
+TEST(JobControlTmux, ATerminalThatHangsUpEndsTheProgramAlsoWithSighupIgnored) {
+  if (!have_tmux()) GTEST_SKIP() << "no tmux";
+  TempDir dir;
+  const std::string session = "kvam-hupign-" + std::to_string(getpid());
+  const std::string cmd = "tmux new-session -d -s " + session + " -x 100 -y 30 \"cd '" + dir.path().string() +
+                          "' && trap '' HUP && echo \\$\\$ > pid && exec " + PROGRAM + " > out.txt\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  pid_t pid = 0;
+  for (int i = 0; i < 500 && pid == 0; ++i) {
+    if (dir.exists("pid")) pid = static_cast<pid_t>(std::atoi(dir.read("pid").c_str()));
+    pause_ms(10);
+  }
+  ASSERT_GT(pid, 0);
+  pause_ms(300);  // the first question is up
+  ASSERT_EQ(kill(pid, 0), 0);
+  (void)std::system(("tmux kill-session -t " + session + " 2>/dev/null").c_str());
+  bool ended = false;
+  for (int i = 0; i < 250 && !ended; ++i) {
+    ended = kill(pid, 0) != 0;
+    pause_ms(20);
+  }
+  if (!ended) kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << "the program went on after its terminal hung up";
+  // The first question once, not again and again.
+  EXPECT_EQ(count(dir.read("out.txt"), cp866("ЗАДАТЬ РЕЖИМ РАБОТЫ  : КВАМ - 1, ГЕНЕТИКА - 2")), 1);
 }
 
 // A signal ignored when the program starts (SIGHUP under nohup, SIGINT for
