@@ -12,22 +12,14 @@
 #include <thread>
 
 #include "e2e/dialogue_texts.h"
+#include "e2e/shell_in_tmux.h"
 #include "support/session.h"
 #include "textio/codepage.h"
 
 namespace kvam {
 namespace {
 
-std::string capture(const std::string& session) {
-  std::string cmd = "tmux capture-pane -p -S -200 -t " + session + " 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string capture(const std::string& session) { return test::capture_pane(session, 200); }
 
 // A line of the system's texts as the terminal shows it, without its line ends.
 std::string utf8(const std::string& cp866) {

@@ -15,6 +15,19 @@
 
 namespace kvam::test {
 
+// The pane of a tmux session, with `history` lines scrolled off above it.
+inline std::string capture_pane(const std::string& session, int history) {
+  std::string cmd = "tmux capture-pane -p " + (history > 0 ? "-S -" + std::to_string(history) + " " : std::string()) +
+                    "-t " + session + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
 class ShellInTmux {
  public:
   ShellInTmux(const std::string& dir, const std::string& tag)
@@ -27,16 +40,7 @@ class ShellInTmux {
   bool ok() const { return ok_; }
 
   // The pane; with history, the lines scrolled off too.
-  std::string screen(bool history = true) const {
-    std::string cmd = "tmux capture-pane -p " + std::string(history ? "-S -1000 " : "") + "-t " + name_ + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-      pclose(p);
-    }
-    return out;
-  }
+  std::string screen(bool history = true) const { return capture_pane(name_, history ? 1000 : 0); }
   int count(const std::string& text) const { return test::count(screen(), text); }
   bool wait_count(const std::string& text, int n, int seconds = 10) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
