@@ -298,7 +298,17 @@ bool TerminalConsole::enter_keys_mode() {
   g_keys_mode = m;
   g_mode_changed = 1;
   g_keys_mode_on = 1;
-  tcsetattr(tty_, TCSANOW, &m);
+  {
+    // Sent to the background between the check above and this line, the run
+    // would be stopped for good by SIGTTOU; blocked, the mode is set and the
+    // next poll after the continue gives the terminal its mode back.
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    tcsetattr(tty_, TCSANOW, &m);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
   keys_mode_ = true;
   g_sigio = 1;  // look once: keys typed before the switch are waiting already
   return true;
@@ -320,6 +330,19 @@ void TerminalConsole::drain_tty() {
     if (n <= 0) break;
     nkeys_ += static_cast<int>(n);
   }
+}
+
+// Mend: a run stopped by Ctrl-Z between its foreground check and its look
+// at the keys, then continued by `bg`, read the terminal from the background
+// and was stopped for good by SIGTTIN → the key poll looks with SIGTTIN
+// blocked, so that such a read only fails (EIO) and the run goes on.
+void TerminalConsole::poll_tty() {
+  sigset_t ttin, old;
+  sigemptyset(&ttin);
+  sigaddset(&ttin, SIGTTIN);
+  sigprocmask(SIG_BLOCK, &ttin, &old);
+  drain_tty();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool TerminalConsole::key_waiting() {
@@ -353,14 +376,14 @@ bool TerminalConsole::key_waiting() {
   }
   if (g_sigio) {
     g_sigio = 0;
-    drain_tty();
+    poll_tty();
     return key_pos_ < nkeys_;
   }
   if ((polls_ & 63u) != 0) return false;
   std::int64_t t = now_ns();
   if (t - last_look_ns_ < 1000000) return false;
   last_look_ns_ = t;
-  drain_tty();
+  poll_tty();
   return key_pos_ < nkeys_;
 }
 

@@ -55,6 +55,7 @@ class TerminalConsole : public Console {
   bool enter_keys_mode();  // false in the background: no keys there
   void leave_keys_mode();
   void drain_tty();
+  void poll_tty();  // drain_tty for the key poll: never stopped in the background
   void check_signal();
   void put(std::string_view cp866);
   void keep_last_lines(std::string_view cp866);
