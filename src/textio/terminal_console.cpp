@@ -36,14 +36,20 @@ bool in_foreground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 // Ctrl-Z then `bg`) was stopped by SIGTTOU when it gave the terminal its mode
 // back, so it never ended, not even on SIGTERM → the found mode is given back
 // with SIGTTOU blocked, which the terminal allows.
+// Sets the terminal's mode with SIGTTOU blocked: from the background the
+// change is made instead of stopping the program (async-signal-safe).
+void set_mode_unstopped(int fd, const struct termios& mode) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetattr(fd, TCSANOW, &mode);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 void restore_saved_mode() {
   if (g_mode_changed && g_saved_fd >= 0) {
-    sigset_t ttou, old;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &old);
-    tcsetattr(g_saved_fd, TCSANOW, &g_saved_mode);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    set_mode_unstopped(g_saved_fd, g_saved_mode);
     g_mode_changed = 0;
   }
 }
@@ -298,17 +304,10 @@ bool TerminalConsole::enter_keys_mode() {
   g_keys_mode = m;
   g_mode_changed = 1;
   g_keys_mode_on = 1;
-  {
-    // Sent to the background between the check above and this line, the run
-    // would be stopped for good by SIGTTOU; blocked, the mode is set and the
-    // next poll after the continue gives the terminal its mode back.
-    sigset_t ttou, old;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &old);
-    tcsetattr(tty_, TCSANOW, &m);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-  }
+  // Sent to the background between the check above and this line, the run
+  // would be stopped for good by SIGTTOU; so the mode is set, and the next
+  // poll after the continue gives the terminal its mode back.
+  set_mode_unstopped(tty_, m);
   keys_mode_ = true;
   g_sigio = 1;  // look once: keys typed before the switch are waiting already
   return true;
