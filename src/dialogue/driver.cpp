@@ -356,10 +356,23 @@ void Driver::feasible_start() {
     // With the search switched off X0 stays the point the user gave: the
     // slot KF of the polyhedron holds nothing of this run then.
     if (s.FEAS_ON == 1) {
+      const double start_violation = s.RVIOL(s.KF);
       tolerance.QEASBL();
-      if (s.PHIMIN < FEASBL_FAILED) reports.echo("(/,'*** FEASBL HE HAXOДИT TOЧKУ ЛУЧШУЮ ЧEM BXOДHAЯ ***')");
-      for (int i = 1; i <= s.NVAR; ++i) s.X0(i) = s.POLY(s.KF, i);
-      if (s.PHIMIN > FEASBL_FAILED)
+      // Mend: at coordinates near the largest doubles the search's
+      // reflections overflow, and it could hand back a point with a
+      // coordinate that is no number; as the base of the gradient-random
+      // search such a coordinate was drawn again for ever, since no trial
+      // around it lies in the box → a point with a coordinate that is no
+      // number counts as not found, and X0 stays the point the user gave.
+      bool defined = true;
+      for (int i = 1; i <= s.NVAR; ++i) defined = defined && !std::isnan(s.POLY(s.KF, i));
+      if (s.PHIMIN < FEASBL_FAILED || !defined)
+        reports.echo("(/,'*** FEASBL HE HAXOДИT TOЧKУ ЛУЧШУЮ ЧEM BXOДHAЯ ***')");
+      if (defined)
+        for (int i = 1; i <= s.NVAR; ++i) s.X0(i) = s.POLY(s.KF, i);
+      else
+        s.RVIOL(s.KF) = start_violation;
+      if (s.PHIMIN > FEASBL_FAILED && defined)
         reports.echo("(/,' BEKTOP HAЙДEHHЫЙ ПPOГPAMMOЙ И УДOBЛETBOPЯЮЩИЙ KPИTEPИЮ ДOПУCKA:')");
       std::vector<Item> x0;
       append(x0, s.X0, 1, s.NVAR);

@@ -121,7 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
         // An infinite coordinate: the decimal scaling of the coincidence
         // test ends at infinity.
         Stream{"FlexibleToleranceAtInfinity", "1;1;2;1;1;0;1;1;1;2;2;1e308;0",
-               "OБЩEE KOЛИЧECTBO PACЧETOB ="}),
+               "OБЩEE KOЛИЧECTBO PACЧETOB ="},
+        // The feasible-start search of the gradient-random search from
+        // coordinates near the largest doubles, in a box reaching them: its
+        // reflections overflow, and the point it gave up at has a coordinate
+        // that is no number.  The search keeps the start the user gave
+        // instead, and the trials around it lie in the box.
+        Stream{"RandomSearchFeasibleStartFarOut",
+               "1;1;1;38 0 32 0;0;1;1;1e-10 1e-30;2;0;1;2;"
+               "1e15 -0.53 -1.57 1.075 0.72 2.54 40 30 1e-30 4.49 -0.955 4.01 4.37 2.83 -2.495 1.035 -4.88 2.98 1e38 -4.505 4.145 0.64 -1e300 1e15 -3.645 -1e308 4.1 -4.82 -1.525 -1.46 3.16 4.105 -2.53 -0.49 -2.15 0.07 -1.945 -4.175;"
+               "1;1000 45 35;1;"
+               "-1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300;"
+               "1 2 1 -30;1;2;0",
+               " ЧИCЛO PEAЛИЗAЦИЙ   -   1000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A long silent run (print mode 2, a print step of 10^6 kept from the run
