@@ -1,5 +1,6 @@
 #include "randomsearch/random_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -317,9 +318,9 @@ bool RandomSearch::draw_component(int i, int n, Point& x) {
     // After ten failed tries the gradient component of this coordinate is
     // dropped: it is what keeps pushing the trial out of the box.
     if (failed > 10) GDIR(i) = 0.0;
-    // Mend: a search scale grown far past the box (on a flat objective every trial succeeds and each success widens it) makes every draw fall outside, and the trial is redrawn for ever without an evaluation → after 1000 draws outside the box the coordinate keeps its base value, which lies inside.
-    if (failed >= 1000 && XL(i) <= XBASE(i) && XBASE(i) <= XU(i)) {
-      x(i) = XBASE(i);
+    // Mend: a search scale grown far past the box (on a flat objective every trial succeeds and each success widens it), or a base far outside a box that the search took from the bounds tables with a scale too small to reach it, makes every draw fall outside, and the trial is redrawn for ever without an evaluation → after 1000 draws outside the box the coordinate takes the point of the box nearest its base (the base itself when it lies inside; the middle of the box for a base that is no number).
+    if (failed >= 1000) {
+      x(i) = std::isnan(XBASE(i)) ? 0.5 * (XL(i) + XU(i)) : std::clamp(XBASE(i), XL(i), XU(i));
       return true;
     }
   }

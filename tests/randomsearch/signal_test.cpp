@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 
 #include "common/signals.h"
@@ -53,7 +54,11 @@ TEST(SignalInDrawLoop, EndsADrawThatCanNeverLandInsideTheBox) {
     }
   });
   Point x;
-  int status = ses.run([&] { rs.GEN_TRIAL(x); });
+  // Each trial gives up its draws after a thousand and takes the box's
+  // nearest point; trial after trial, the signal comes inside a draw.
+  int status = ses.run([&] {
+    for (;;) rs.GEN_TRIAL(x);
+  });
   done = true;
   sender.join();
 
@@ -62,6 +67,32 @@ TEST(SignalInDrawLoop, EndsADrawThatCanNeverLandInsideTheBox) {
   sigaction(SIGTERM, &old_term, nullptr);
   sigaction(SIGHUP, &old_hup, nullptr);
   EXPECT_EQ(status, 128 + SIGTERM);
+}
+
+// A base that no draw can bring into the box: after a thousand draws the
+// coordinate takes the point of the box nearest the base, or the middle of
+// the box for a base that is no number.
+TEST(DrawOutsideTheBox, ATrialThatCannotReachTheBoxTakesItsNearestPoint) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double base, expected;
+  };
+  for (Case c : {Case{5.0, 1.0}, Case{-7.0, -1.0}, Case{nan, 0.0}}) {
+    test::Session ses;
+    ses.k->s.FEAS_ON = 0;
+    RandomSearch& rs = ses.k->random_search;
+    rs.n_ = 1;
+    rs.MULTI = 1;
+    rs.GRAD_GROWS = 0;
+    rs.XL(1) = -1.0;
+    rs.XU(1) = 1.0;
+    rs.HALF(1) = 1.0;
+    rs.SEARCH_SCALE = 1.0;
+    rs.XBASE(1) = c.base;
+    Point x;
+    ASSERT_TRUE(rs.GEN_TRIAL(x));
+    EXPECT_EQ(x(1), c.expected) << "base " << c.base;
+  }
 }
 
 }  // namespace
