@@ -21,12 +21,11 @@
 namespace kvam {
 namespace {
 
-TEST(SignalInDrawLoop, EndsADrawThatCanNeverLandInsideTheBox) {
-  test::TempDir dir;
-  test::Session ses;
-  SharedState& s = ses.k->s;
+// A multi-coordinate trial of one coordinate in the box [-1, 1], scale 1,
+// plain uniform components in [-1, 1] around the given base.
+RandomSearch& one_coordinate_in_unit_box(test::Session& ses, double base) {
+  ses.k->s.FEAS_ON = 0;
   RandomSearch& rs = ses.k->random_search;
-  s.FEAS_ON = 0;  // plain uniform components in [-1, 1]
   rs.n_ = 1;
   rs.MULTI = 1;
   rs.GRAD_GROWS = 0;
@@ -34,7 +33,14 @@ TEST(SignalInDrawLoop, EndsADrawThatCanNeverLandInsideTheBox) {
   rs.XU(1) = 1.0;
   rs.HALF(1) = 1.0;
   rs.SEARCH_SCALE = 1.0;
-  rs.XBASE(1) = 5.0;  // every draw lands in [4, 6], outside the box
+  rs.XBASE(1) = base;
+  return rs;
+}
+
+TEST(SignalInDrawLoop, EndsADrawThatCanNeverLandInsideTheBox) {
+  test::TempDir dir;
+  test::Session ses;
+  RandomSearch& rs = one_coordinate_in_unit_box(ses, 5.0);  // every draw lands in [4, 6]
 
   struct sigaction old_int, old_term, old_hup;
   sigaction(SIGINT, nullptr, &old_int);
@@ -79,16 +85,7 @@ TEST(DrawOutsideTheBox, ATrialThatCannotReachTheBoxTakesItsNearestPoint) {
   };
   for (Case c : {Case{5.0, 1.0}, Case{-7.0, -1.0}, Case{nan, 0.0}}) {
     test::Session ses;
-    ses.k->s.FEAS_ON = 0;
-    RandomSearch& rs = ses.k->random_search;
-    rs.n_ = 1;
-    rs.MULTI = 1;
-    rs.GRAD_GROWS = 0;
-    rs.XL(1) = -1.0;
-    rs.XU(1) = 1.0;
-    rs.HALF(1) = 1.0;
-    rs.SEARCH_SCALE = 1.0;
-    rs.XBASE(1) = c.base;
+    RandomSearch& rs = one_coordinate_in_unit_box(ses, c.base);
     Point x;
     ASSERT_TRUE(rs.GEN_TRIAL(x));
     EXPECT_EQ(x(1), c.expected) << "base " << c.base;
