@@ -6,21 +6,13 @@
 #include <memory>
 
 #include "shell/kvam.h"
+#include "quiet_console.h"
 
 namespace {
 
 using namespace kvam;
 
-class QuietConsole : public Console {
- public:
-  void write(std::string_view) override {}
-  void flush() override {}
-  bool read_line(std::string&) override { return false; }
-  bool input_is_terminal() const override { return false; }
-  bool key_waiting() override { return false; }
-  int read_key() override { return 0; }
-  void wait_enter() override {}
-};
+using bench::QuietConsole;
 
 // A search of the built-in problem set up to its first generation.
 struct Search {

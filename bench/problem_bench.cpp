@@ -10,6 +10,7 @@
 
 #include "problem/user_problem.h"
 #include "shell/kvam.h"
+#include "quiet_console.h"
 
 namespace {
 
@@ -51,16 +52,7 @@ void BM_HS071_CLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_HS071_CLibrary);
 
-class QuietConsole : public Console {
- public:
-  void write(std::string_view) override {}
-  void flush() override {}
-  bool read_line(std::string&) override { return false; }
-  bool input_is_terminal() const override { return false; }
-  bool key_waiting() override { return false; }
-  int read_key() override { return 0; }
-  void wait_enter() override {}
-};
+using bench::QuietConsole;
 
 // The built-in problem at N = 4: QROBLH (8 box constraints) and QROBLK, as
 // the population search calls them (separate evaluation, so no reuse).
