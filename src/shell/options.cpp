@@ -8,7 +8,8 @@ namespace kvam {
 
 namespace {
 
-inline constexpr const char* kVersion = "1.0";
+// The project's version, from the build (CMakeLists.txt).
+inline constexpr const char* kVersion = KVAM_VERSION;
 
 // One option: its name, the name of its argument (nullptr when it takes
 // none), one help line, and what it sets; `short_name` is its one-letter

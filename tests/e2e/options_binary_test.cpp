@@ -43,7 +43,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(h.out, help.out);
   auto version = test::run_binary("", {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("kvam ", 0), 0u);
+  EXPECT_EQ(version.out, "kvam " KVAM_VERSION "\n");
   // Neither asks a question nor leaves a file behind.
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
