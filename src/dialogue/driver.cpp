@@ -170,10 +170,12 @@ void Driver::run_pass() {
   if (s.OUT_UNIT == REPORT_FILE) {
     // Mend: at the end of input the name would be asked again forever → a failed read ends the
     // program, as a name that cannot be opened does.
+    // Mend: a name cut to its first 12 characters would create another file than the one named →
+    // the whole name as typed (without trailing blanks), here and for the answer file.
     std::string name;
     do {
       prompts.QVFORT(33);
-      if (t.read_text(CONSOLE, name, 12) != 0) t.fatal(CONSOLE, "the report file name cannot be read");
+      if (t.read_line(CONSOLE, name) != 0) t.fatal(CONSOLE, "the report file name cannot be read");
     } while (!open_named_file(REPORT_FILE, trim_right(name), true));
   }
   if (s.DIALOG_MODE != 1) {
@@ -183,7 +185,7 @@ void Driver::run_pass() {
       std::string name;
       do {
         do prompts.QVFORT(34);
-        while (t.read_text(CONSOLE, name, 12) != 0);
+        while (t.read_line(CONSOLE, name) != 0);
       } while (!open_named_file(ANSWER_FILE, trim_right(name), false));
       s.BATCH_UNIT = ANSWER_FILE;
       s.INPUT_SRC = 2;
@@ -244,10 +246,12 @@ void Driver::run_pass() {
   reports.QRITEX();
   s.OUT_UNIT = saved;
 
-  // The trace covers the method from its start to the end of its reports.
+  // The trace covers the method from its start to the end of its reports;
+  // a run that its start listing stopped (a key, or an objective beyond
+  // 1e30) begins with the listing's request, which its report counts.
   if (Trace* trace = problem.trace) {
     trace->set_constraints(s.NEQ, s.NINEQ);
-    trace->begin_run(method_name(s), s.NVAR);
+    trace->begin_run(method_name(s), s.NVAR, s.STOP_FLAG == 1);
   }
   method_start();
   if (Trace* trace = problem.trace) trace->end_run();
