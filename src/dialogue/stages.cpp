@@ -133,11 +133,12 @@ STOPPED_AT_START:
   // Mend: stopped before the stage evaluated its start, the report would show a value of an earlier
   // run → the start point's own (one evaluation, the stop request held aside).
   {
-    const int stop = s.STOP_FLAG;
+    const int stop = s.STOP_FLAG, diverged = s.STOP_DIVERGED;
     s.STOP_FLAG = 0;
     if (s.GG_FLAG == 1) s.PHASE = 1;
     criterion.QUN(s.X0, s.F0);
     s.STOP_FLAG = stop;
+    s.STOP_DIVERGED = diverged;
   }
   s.FC = s.F0;
   s.XC = s.X0;

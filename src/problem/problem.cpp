@@ -22,7 +22,10 @@ Problem::Problem(SharedState& st, Text& tx) : s(st), t(tx) {}
 
 void Problem::QROBLM(int K) {
   s.KEYCODE = QLSKEY();
-  if (s.KEYCODE != 0) s.STOP_FLAG = 1;
+  if (s.KEYCODE != 0) {
+    s.STOP_FLAG = 1;
+    s.STOP_DIVERGED = 0;
+  }
   if (K == 3) {
     if (s.METHOD == 1 || s.METHOD == 5) s.NFCALL = s.NFCALL + 1;
     const int calls = s.NKCALL;
@@ -44,8 +47,16 @@ void Problem::QROBLM(int K) {
 void Problem::check_divergence() {
   // A NaN compares as not greater and passes.
   if (std::fabs(s.CVAL(s.IOBJ)) > DIVERGENCE_BOUND) {
-    t.write(s.OUT_UNIT, "(1X,'AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  ',E10.3)",
-            {s.CVAL(s.IOBJ)});
+    // Mend: the line went to OUT_UNIT alone, which is the log during the start listing, and the
+    // run then seemed stopped by the user → it goes by the report echo rule (the console sees
+    // it), and the stop is marked as the run's divergence, not the user's.
+    const std::string_view line =
+        "(1X,'AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  ',E10.3)";
+    t.write(s.OUT_UNIT, line, {s.CVAL(s.IOBJ)});
+    if (s.OUT_UNIT != DISPLAY) t.write(CONSOLE, line, {s.CVAL(s.IOBJ)});
+    if (s.OUT_UNIT == DISPLAY) t.write(LOG, line, {s.CVAL(s.IOBJ)});
+    // A stop the user asked for stays the user's.
+    if (s.STOP_FLAG != 1) s.STOP_DIVERGED = 1;
     s.STOP_FLAG = 1;
   }
 }
