@@ -22,6 +22,10 @@ class Record {
   virtual ~Record() = default;
   std::string line;   // bytes of the current record (code page of the channel)
   bool open = false;  // the last write ended with '$'
+  // Work space of the writers: the code-page bytes of a text item.  Kept
+  // with the record so that its capacity is reused and no two records (or
+  // threads) share it.
+  std::string scratch;
   // Ends the current record: emits line + CR LF, clears line and open.
   virtual void end() = 0;
 };
@@ -41,7 +45,8 @@ class Layout {
   std::unique_ptr<Impl> impl_;
 };
 
-// The cached parse of a layout text (parsed on first use).
+// The cached parse of a layout text (parsed on first use).  The cache is the
+// calling thread's own, so that sessions in different threads share nothing.
 const Layout& layout_of(std::string_view source);
 
 // Writes the items with the layout onto the record.

@@ -44,7 +44,7 @@ void write_free(Record& rec, std::span<const Item> items, CodePage cp) {
   rec.open = false;
   line.push_back(' ');
   bool record_has_items = false;
-  static std::string text;  // code-page bytes of a text item, reused
+  std::string& text = rec.scratch;  // code-page bytes of a text item
   for (const Item& it : items) {
     char buf[numform::FREE_REAL_WIDTH];
     const char* p = buf;
