@@ -5,6 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build/release
 BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
+# What `make test`, `make bench` and the fuzz targets build besides the
+# program: the tests, the benchmarks, the fuzz runner, warnings as errors.
+DEV_FLAGS ?= -DBUILD_TESTING=ON -DKVAM_BENCH=ON -DKVAM_FUZZ=ON -DKVAM_WERROR=ON
 # Options for the program under `make run`, e.g. ARGS=--utf8.
 ARGS ?=
 
@@ -14,7 +17,7 @@ SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 QUIET_BUILD = grep -v -E '^\[ *[0-9]+%\] Built target ' || true
 
-.PHONY: run program test build deps deps-program configure bench bench-build sanitize clean \
+.PHONY: run program test build deps deps-program configure configure-dev bench bench-build sanitize clean \
 	fuzz-sessions sanitize-fuzz-sessions fuzz
 
 run: program
@@ -25,16 +28,23 @@ program: deps-program configure
 	@cmake --build $(BUILD) --target kvam -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
 	@test -x $(BUILD)/kvam
 
-# The program and the tests.
-build: deps configure
-	@cmake --build $(BUILD) --target kvam kvam_tests -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
-	@test -x $(BUILD)/kvam_tests || { echo "the tests were not built: is GoogleTest installed?" >&2; exit 1; }
+# The program, the tests and everything else the build holds.
+build: deps configure-dev
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
+	@test -x $(BUILD)/kvam_unit_tests || { echo "the tests were not built: is GoogleTest installed?" >&2; exit 1; }
 
+# The program's build keeps whatever options the build folder was given.
 configure:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
+configure-dev:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
+
+# Every test; `make test LABEL=unit` (or binary, terminal, README, tools,
+# python) runs the tests of one kind.
+LABEL ?=
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 $(if $(LABEL),-L '^$(LABEL)$$')
 
 # Sanitizer build of the same tests (address and undefined behaviour), in the
 # Debug configuration: the array range assertions are on.
@@ -45,14 +55,14 @@ bench: bench-build
 	@./$(BUILD)/kvam_bench
 
 # The program and the benchmarks, for the timing scripts of bench/.
-bench-build: deps configure
+bench-build: deps configure-dev
 	@cmake --build $(BUILD) --target kvam kvam_bench kvam_population_loop -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
 
 # Generated sessions of the whole system (tests/fuzz/): FUZZ_SECONDS from a
 # fixed seed and as long from one that changes, both at once; a hang or a
 # fault fails and leaves its case in fuzz-cases/.
 FUZZ_SECONDS ?= 60
-fuzz-sessions: deps configure
+fuzz-sessions: deps configure-dev
 	@cmake --build $(BUILD) --target kvam_fuzz_sessions -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
 	@FUZZ_ARGS="$(FUZZ_ARGS)" tests/fuzz/run-sessions $(BUILD)/kvam_fuzz_sessions $(FUZZ_SECONDS)
 
@@ -66,7 +76,7 @@ sanitize-fuzz-sessions:
 # FUZZ_SECONDS; its corpus stays in build/fuzz/corpus.
 fuzz:
 	@cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DKVAM_LIBFUZZER=ON \
-	  -DKVAM_SANITIZE=ON -DKVAM_WERROR=OFF -DKVAM_BENCH=OFF >/dev/null
+	  -DKVAM_SANITIZE=ON -DKVAM_WERROR=OFF >/dev/null
 	@cmake --build build/fuzz --target kvam_fuzz -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
 	@mkdir -p build/fuzz/corpus
 	@build/fuzz/kvam_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 -max_len=4096 -len_control=0 \

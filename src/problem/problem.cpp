@@ -26,6 +26,9 @@ void Problem::QROBLM(int K) {
   s.KEYCODE = QLSKEY();
   if (s.KEYCODE != 0) {
     s.STOP_FLAG = 1;
+    s.STOP_DIVERGED = 0;
+    // A key after a divergence makes the stop the user's, as its notice says.
+    if (s.RUN_END == RunEnd::Diverged) s.RUN_END = RunEnd::None;
     note_end(s.RUN_END, RunEnd::Key);
   }
   if (watch != nullptr) watch_request(K);
@@ -87,8 +90,16 @@ void Problem::values_at(const Point& X, int N, double& f, Values& G, Values& H) 
 void Problem::check_divergence() {
   // A NaN compares as not greater and passes.
   if (std::fabs(s.CVAL(s.IOBJ)) > DIVERGENCE_BOUND) {
-    t.write(s.OUT_UNIT, "(1X,'AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  ',E10.3)",
-            {s.CVAL(s.IOBJ)});
+    // Mend: the line went to OUT_UNIT alone, which is the log during the start listing, and the
+    // run then seemed stopped by the user → it goes by the report echo rule (the console sees
+    // it), and the stop is marked as the run's divergence, not the user's.
+    const std::string_view line =
+        "(1X,'AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  ',E10.3)";
+    t.write(s.OUT_UNIT, line, {s.CVAL(s.IOBJ)});
+    if (s.OUT_UNIT != DISPLAY) t.write(CONSOLE, line, {s.CVAL(s.IOBJ)});
+    if (s.OUT_UNIT == DISPLAY) t.write(LOG, line, {s.CVAL(s.IOBJ)});
+    // A stop the user asked for stays the user's.
+    if (s.STOP_FLAG != 1) s.STOP_DIVERGED = 1;
     s.STOP_FLAG = 1;
     note_end(s.RUN_END, RunEnd::Diverged);
   }

@@ -62,7 +62,8 @@ class Problem {
   void QODSBS();
 
   // The divergence guard on CVAL(IOBJ): beyond the single-precision 1e30 in
-  // magnitude, one line to OUT_UNIT and STOP_FLAG = 1.
+  // magnitude, one line by the report echo rule, STOP_FLAG = 1 and (unless
+  // the user had already asked to stop) STOP_DIVERGED = 1.
   void check_divergence();
 
   // The evaluation trace, when `--trace` asked for one: QROBLM hands it every

@@ -35,14 +35,14 @@ void Reports::echo(std::string_view layout, std::span<const Item> items) {
 void Reports::QPT1() {
   if (s.GG_FLAG == 1) QRINGR();
   if (s.METHOD != 1 && s.METHOD != 5 && s.BASE != 2) {
-    std::vector<Item> items{s.NITER, s.NFCALL, s.NDCALL, s.FC};
+    std::vector<Item> items{Item::count(s.NITER), Item::count(s.NFCALL), Item::count(s.NDCALL), s.FC};
     append(items, s.XC, 1, s.NX);
     echo("(/,/,' ЧИСЛО ИТЕРАЦИЙ                 -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ПРОИЗВОДНЫХ  -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -',E16.8,/,' КООРДИНАТЫ ВЕКТОРА ПОИСКА :',/,(1X,4E17.7))",
          items);
   }
   if (s.BASE == 2 && s.NITER == 0) s.NITER = 1;
   if (s.BASE == 2) {
-    std::vector<Item> items{s.NITER, s.NFCALL, s.F0};
+    std::vector<Item> items{Item::count(s.NITER), Item::count(s.NFCALL), s.F0};
     append(items, s.X0, 1, s.NX);
     echo("(/,/,' ЧИСЛО ИТЕРАЦИЙ                 -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -',D24.15,/,' КООРДИНАТЫ ВЕКТОРА ПОИСКА :',/,(1X,3D26.15))",
          items);
@@ -55,13 +55,13 @@ void Reports::QPT2(int& POWELL_MODE) {
   if (s.PENALTY_FLAG == 1 && s.GG_FLAG == 0)
     echo("(/,1X,'ЧИCTOE ЗHAЧEHИE КРИТЕРИЯ KAЧЕСТВА B  М Ш Ф  РАВНО   ',E12.5)", {s.CVAL(s.IOBJ)});
   if (s.METHOD == 1) {
-    std::vector<Item> items{s.NITER, s.NFCALL, s.FPOLY(s.LOWX)};
+    std::vector<Item> items{Item::count(s.NITER), Item::count(s.NFCALL), s.FPOLY(s.LOWX)};
     append(items, s.POLY, s.LOWX, 1, s.NX);
     echo("(/,/,' ЧИСЛО ИТЕРАЦИЙ                 -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -',D23.15,/,' КООРДИНАТЫ ВЕКТОРА ПОИСКА :',/,(1X,3D26.15))",
          items);
   }
   if (s.METHOD == 5) {
-    std::vector<Item> items{s.NFCALL, s.FRESULT};
+    std::vector<Item> items{Item::count(s.NFCALL), s.FRESULT};
     append(items, s.X0, 1, s.NX);
     echo("(/,' ЧИCЛO BЫЧИСЛЕННЫХ ФУНКЦИЙ KAЧЕСТВА B   М Г С П   -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА   - ',E17.7,/,' KOOPДИHATЫ BEKTOPA ПOИCKA:',/,(1X,4E17.7))",
          items);
@@ -74,9 +74,12 @@ void Reports::QPT2(int& POWELL_MODE) {
     if (s.LINE_MODE == 1) echo("(/,/,' ИCПOЛЬЗOBAЛCЯ MACШTAБИPOBAHHЫЙ OДHOMEPHЫЙ ПOИCK',2(/))");
     if (s.LINE_MODE == 2) echo("(/,/,' ИCПOЛЬЗOBAЛCЯ HEMACШTAБИPOBAHHЫЙ OДHOMEPHЫЙ ПOИCK',2(/))");
   }
-  if (s.STOP_FLAG == 1)
+  // Mend: a run stopped by an objective beyond 1e30 was reported as stopped by the user → the
+  // notice only when the user asked (the 10**30 line has told the other cause).
+  if (s.STOP_FLAG == 1 && s.STOP_DIVERGED != 1)
     echo("(/,1X,'!*!*!   OПTИMИЗAЦИЯ ПPEKPAЩEHA ПO TPEБOBAHИЮ ПOЛЬЗOBATEЛЯ   !*!*!')");
   int stop = s.STOP_FLAG;
+  const int diverged = s.STOP_DIVERGED;
   s.STOP_FLAG = 0;
   if (s.FINAL_RUN == 1) s.FINAL_REPORT = 1;
   for (int i = 1; i <= s.NX; ++i) {
@@ -87,6 +90,7 @@ void Reports::QPT2(int& POWELL_MODE) {
   }
   if (s.FINAL_REPORT == 1) problem.QROBLM(3);
   s.STOP_FLAG = stop;
+  s.STOP_DIVERGED = diverged;
 }
 
 // QRINGR: the violation sum at the final point of the method of gradients.
@@ -129,7 +133,7 @@ void Reports::QRITET(int sel) {
     append(items, s.CVAL, s.IQ_FIRST, s.MP);
     t.write(s.OUT_UNIT, layout_of("(' ЗHAЧEHИЯ OГPAHИЧEHИЙ TИПA HEPABEHCTB',/,(1X,3D26.15))"), items);
   }
-  t.write(s.OUT_UNIT, "(' ЧИCЛO BЫЧИCЛEHHЫX ФУHKЦИЙ=',I5,/)", {s.NFCALL});
+  t.write(s.OUT_UNIT, "(' ЧИCЛO BЫЧИCЛEHHЫX ФУHKЦИЙ=',I5,/)", {Item::count(s.NFCALL)});
 }
 
 }  // namespace kvam

@@ -130,10 +130,12 @@ void Runner::run_method() {
   reports.QRITEX();
   s.OUT_UNIT = saved;
 
-  // The trace covers the method from its start to the end of its reports.
+  // The trace covers the method from its start to the end of its reports;
+  // a run that its start listing stopped (a key, or an objective beyond
+  // 1e30) begins with the listing's request, which its report counts.
   if (Trace* trace = problem.trace) {
     trace->set_constraints(s.NEQ, s.NINEQ);
-    trace->begin_run(method_name(s), s.NVAR);
+    trace->begin_run(method_name(s), s.NVAR, s.STOP_FLAG == 1);
   }
   method_start();
   if (Trace* trace = problem.trace) trace->end_run();

@@ -135,11 +135,12 @@ STOPPED_AT_START:
   // Mend: stopped before the stage evaluated its start, the report would show a value of an earlier
   // run → the start point's own (one evaluation, the stop request held aside).
   {
-    const int stop = s.STOP_FLAG;
+    const int stop = s.STOP_FLAG, diverged = s.STOP_DIVERGED;
     s.STOP_FLAG = 0;
     if (s.GG_FLAG == 1) s.PHASE = 1;
     criterion.QUN(s.X0, s.F0);
     s.STOP_FLAG = stop;
+    s.STOP_DIVERGED = diverged;
   }
   s.FC = s.F0;
   s.XC = s.X0;
@@ -169,7 +170,7 @@ S:  // next stage from the result of this one
   s.KQ = s.NVERT;
   criterion.QUMR();
   v = std::sqrt(s.SVIOL);
-  reports.echo(pt::STAGE_LINE, {s.PEN_STAGE - 1, v});
+  reports.echo(pt::STAGE_LINE, {Item::count(s.PEN_STAGE - 1), v});
   // Mend: a feasible result that ends the stages early would leave the final
   // report the objective of the method's last trial point → evaluated at the
   // result then too, as after the last stage.
