@@ -60,8 +60,9 @@
  *        answered that analytic derivatives are available and chosen them.
  *
  *   const char *kvam_problem_name(void);
-int kvam_problem_thread_safe(void);
- *        A short name shown when the problem is loaded (ASCII or UTF-8).
+ *        A short name shown when the problem is loaded (ASCII or UTF-8); its
+ *        first 64 characters are shown, a control character or a byte that is
+ *        no UTF-8 as "?".
  *
  *   int kvam_problem_thread_safe(void);
  *        Nonzero when the routines may be called from several threads at
@@ -88,6 +89,7 @@ void kvam_problem_inequalities(const double *x, double *g);
 void kvam_problem_equalities(const double *x, double *h);
 void kvam_problem_gradient(const double *x, double *grad);
 const char *kvam_problem_name(void);
+int kvam_problem_thread_safe(void);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/codepage.h"
 #include "textio/item.h"
 
 namespace kvam {
@@ -22,10 +23,7 @@ class Record {
   virtual ~Record() = default;
   std::string line;   // bytes of the current record (code page of the channel)
   bool open = false;  // the last write ended with '$'
-  // Work space of the writers: the code-page bytes of a text item.  Kept
-  // with the record so that its capacity is reused and no two records (or
-  // threads) share it.
-  std::string scratch;
+  EncodedTexts texts; // the code-page bytes of the text items written here
   // Ends the current record: emits line + CR LF, clears line and open.
   virtual void end() = 0;
 };
@@ -45,8 +43,7 @@ class Layout {
   std::unique_ptr<Impl> impl_;
 };
 
-// The cached parse of a layout text (parsed on first use).  The cache is the
-// calling thread's own, so that sessions in different threads share nothing.
+// The cached parse of a layout text (parsed on first use).
 const Layout& layout_of(std::string_view source);
 
 // Writes the items with the layout onto the record.

@@ -263,10 +263,7 @@ void write_item(Cursor& cur, const Elem& e, const Item& it, CodePage cp) {
   if (e.op == Op::Text) {
     std::string_view bytes;
     if (it.kind == Item::Kind::Text) {
-      std::string& s = cur.rec.scratch;
-      s.clear();
-      append_codepage(s, it.s, cp);
-      bytes = s;
+      bytes = cur.rec.texts.of(it.s, cp);
     } else {
       n = it.kind == Item::Kind::Int ? numform::free_int(buf, it.i) : numform::free_real(buf, it.d);
       std::size_t b = 0, z = static_cast<std::size_t>(n);
@@ -331,6 +328,7 @@ struct TextHash {
 }  // namespace
 
 const Layout& layout_of(std::string_view source) {
+  // The calling thread's own: sessions in different threads share nothing.
   thread_local std::unordered_map<std::string, Layout, TextHash, std::equal_to<>> cache;
   auto it = cache.find(source);
   if (it == cache.end()) it = cache.emplace(std::string(source), Layout(source)).first;
