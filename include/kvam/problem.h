@@ -58,7 +58,9 @@
  *        answered that analytic derivatives are available and chosen them.
  *
  *   const char *kvam_problem_name(void);
- *        A short name shown when the problem is loaded (ASCII or UTF-8).
+ *        A short name shown when the problem is loaded (ASCII or UTF-8); its
+ *        first 64 characters are shown, a control character or a byte that is
+ *        no UTF-8 as "?".
  *
  * Build:   cc -shared -fPIC -I<kvam>/include -o libmyproblem.so myproblem.c
  */
