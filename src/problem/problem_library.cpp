@@ -30,6 +30,7 @@ class LibraryProblem final : public UserProblem {
     if (n_eq > 0) equalities_(x, h);
   }
   bool has_gradient() const override { return gradient_ != nullptr; }
+  bool thread_safe() const override { return thread_safe_; }
   void gradient(const double* x, double* g) override { gradient_(x, g); }
 
   void* handle_ = nullptr;
@@ -37,6 +38,7 @@ class LibraryProblem final : public UserProblem {
   void (*inequalities_)(const double*, double*) = nullptr;
   void (*equalities_)(const double*, double*) = nullptr;
   void (*gradient_)(const double*, double*) = nullptr;
+  bool thread_safe_ = false;
 };
 
 std::string file_name(const std::string& path) {
@@ -120,6 +122,9 @@ std::unique_ptr<UserProblem> load_problem_library(const std::string& path, std::
   p->inequalities_ = reinterpret_cast<void (*)(const double*, double*)>(symbol("kvam_problem_inequalities"));
   p->equalities_ = reinterpret_cast<void (*)(const double*, double*)>(symbol("kvam_problem_equalities"));
   p->gradient_ = reinterpret_cast<void (*)(const double*, double*)>(symbol("kvam_problem_gradient"));
+
+  if (auto safe = reinterpret_cast<int (*)()>(symbol("kvam_problem_thread_safe")))
+    p->thread_safe_ = safe() != 0;
 
   int n = 0, m = 0, q = 0;
   reinterpret_cast<void (*)(int*, int*, int*)>(symbol("kvam_problem_sizes"))(&n, &m, &q);

@@ -328,10 +328,10 @@ struct TextHash {
 }  // namespace
 
 const Layout& layout_of(std::string_view source) {
-  // Never destroyed: writes may still happen while statics are torn down.
-  static auto* cache = new std::unordered_map<std::string, Layout, TextHash, std::equal_to<>>();
-  auto it = cache->find(source);
-  if (it == cache->end()) it = cache->emplace(std::string(source), Layout(source)).first;
+  // The calling thread's own: sessions in different threads share nothing.
+  thread_local std::unordered_map<std::string, Layout, TextHash, std::equal_to<>> cache;
+  auto it = cache.find(source);
+  if (it == cache.end()) it = cache.emplace(std::string(source), Layout(source)).first;
   return it->second;
 }
 
