@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/array.h"
+#include "common/run_end.h"
 
 namespace kvam {
 
@@ -70,6 +71,7 @@ struct SharedState {
   int FEAS_ON = 0;
   int GG_GO = 0;
   int MQUIT = 0;
+  RunEnd RUN_END = RunEnd::None;  // how the current run ended, when a stop or the stages said so
 
   // ---- method choice and parameters --------------------------------------
   int METHOD = 0;       // 1 flexible tolerance, 5 gradient-random, 0 base methods

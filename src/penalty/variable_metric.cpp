@@ -127,7 +127,10 @@ C:
     if (s.PRINT_MODE == 1) iteration_line(s.OUT_UNIT, s.NITER, s.FC, s.XC);
     QGR();
     if (s.GG_GO == 0 || s.STOP_FLAG == 1) return;
-    if (gg && window_stalled()) return;
+    if (gg && window_stalled()) {
+      note_end(s.RUN_END, RunEnd::NoProgress);
+      return;
+    }
   }
 
   // E: the gradient at the new point

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "common/exit.h"
+#include "common/methods.h"
 #include "common/shared_state.h"
 
 namespace kvam {
@@ -42,6 +43,10 @@ std::string base_name(const SharedState& s) {
 }  // namespace
 
 std::string method_name(const SharedState& s) {
+  if (const MethodRow* r =
+          method_row(s.METHOD, s.BASE, s.VM_METHOD, s.POWELL_MODE, s.PENALTY_FLAG, s.GG_FLAG))
+    return std::string(r->name);
+  // Cells that no dialogue writes (tests set them directly).
   if (s.METHOD == 1) return "flexible tolerance";
   if (s.METHOD == 5) return "gradient-random search";
   if (s.GG_FLAG == 1) return "method of gradients/" + base_name(s);

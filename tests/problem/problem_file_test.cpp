@@ -276,6 +276,42 @@ TEST(ProblemLibrary, ALibraryOfAnotherVersionWithoutARoutineOrWithWrongSizesIsRe
   }
 }
 
+// The loader's checks of the bounds and the start point (tests/problem/libs/
+// variant.c): no NaN, no lower bound of +inf, no lower bound above its upper,
+// a finite start; a lower bound equal to its upper is a fixed variable.
+TEST(ProblemLibrary, BoundsAndStartsAreChecked) {
+  const std::filesystem::path dir = std::filesystem::path(KVAM_BUILD_DIR) / "tests/problem";
+  const std::pair<const char*, const char*> refused[] = {
+      {"nan_start", "gives the start value nan for x1; it must be a finite number"},
+      {"infinite_start", "gives the start value -inf for x2; it must be a finite number"},
+      {"nan_bound", "gives the bounds nan and 1 for x2; the lower must not be above the upper and neither may be NaN"},
+      {"crossed_bounds", "gives the bounds 2 and 1 for x1; the lower must not be above the upper and neither may be NaN"},
+      {"infinite_lower", "gives the bounds inf and 1 for x2; the lower must not be above the upper and neither may be NaN"},
+  };
+  for (const auto& [variant, why] : refused) {
+    const std::string path = (dir / ("libproblem_" + std::string(variant) + ".so")).string();
+    std::string error;
+    EXPECT_EQ(load_problem(path, error), nullptr) << variant;
+    EXPECT_EQ(error, "kvam: problem library \"" + path + "\": " + why);
+  }
+  std::string error;
+  auto p = load_problem((dir / "libproblem_equal_bounds.so").string(), error);
+  ASSERT_NE(p, nullptr) << error;
+  EXPECT_EQ(p->lower[1], 1.0);
+  EXPECT_EQ(p->upper[1], 1.0);
+  EXPECT_EQ(p->bound_count(), 4);
+}
+
+// A variable whose lower bound equals its upper bound is fixed, not refused.
+TEST(ProblemFile, EqualBoundsFixAVariable) {
+  std::string error;
+  auto p = parse("variables 2\nlower 0 1\nupper 5 1\nobjective x1 + x2\n", error);
+  ASSERT_NE(p, nullptr) << error;
+  EXPECT_EQ(p->lower[1], 1.0);
+  EXPECT_EQ(p->upper[1], 1.0);
+  EXPECT_EQ(p->bound_count(), 4);
+}
+
 // Random and mutated files: every one gives a problem or a message located
 // at a line and a column of the file; none crashes or hangs.
 TEST(ProblemFile, RandomAndMutatedFilesGiveAProblemOrALocatedMessage) {
