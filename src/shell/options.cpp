@@ -1,6 +1,8 @@
 #include "shell/options.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 
@@ -34,6 +36,22 @@ const OptionRow kOptions[] = {
      [](Options& o, std::string_view v) { o.problem = std::string(v); }},
     {"--trace", "FILE", "write every objective request of each run to FILE as CSV (tools/plot-trace draws it)",
      [](Options& o, std::string_view v) { o.trace = std::string(v); }},
+    {"--max-evaluations", "N", "end every run at its N-th objective request, with its reports",
+     [](Options& o, std::string_view v) {
+       long long n = 0;
+       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+       if (ec != std::errc() || end != v.data() + v.size() || n < 1)
+         o.error = "--max-evaluations needs a whole number of at least 1, not " + std::string(v);
+       o.max_evaluations = n;
+     }},
+    {"--max-seconds", "S", "end every run after S seconds, with its reports",
+     [](Options& o, std::string_view v) {
+       double x = 0;
+       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
+       if (ec != std::errc() || end != v.data() + v.size() || !(x > 0) || !std::isfinite(x))
+         o.error = "--max-seconds needs a number of seconds above 0, not " + std::string(v);
+       o.max_seconds = x;
+     }},
     {"--help", nullptr, "print this help and end",
      [](Options& o, std::string_view) { o.action = Options::Action::Help; }, "-h"},
     {"--version", nullptr, "print the version and end",
@@ -75,6 +93,7 @@ Options parse_options(int argc, const char* const* argv) {
       return usage_error(std::string(name) + " takes no value");
     }
     row->apply(o, value);
+    if (!o.error.empty()) return usage_error(o.error);
     // --help and --version win over a run whatever their place; the help
     // over the version.
     help = help || o.action == Options::Action::Help;

@@ -29,6 +29,9 @@ struct Options {
   std::string problem;
   // --trace FILE: a CSV row for every objective request (problem/trace.h).
   std::string trace;
+  // --max-evaluations N, --max-seconds S: limits of every run (0: none).
+  long long max_evaluations = 0;
+  double max_seconds = 0.0;
 };
 
 // Reads argv[1..argc-1].  Options may come in any order; an option with an

@@ -104,9 +104,7 @@ Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
       if (!file) throw std::runtime_error("the trace file cannot be created: " + error);
       trace = std::make_unique<Trace>(std::move(file));
     }
-    auto k = std::make_unique<Kvam>(con);
-    k->problem.trace = trace.get();
-    if (user) k->problem.use(std::move(user));
+    auto k = make_program(con, {.problem = std::move(user), .trace = trace.get()});
     if (plan.generations > 0) k->population.settings.GENERATIONS = plan.generations;
     try {
       k->shell.QEGIN();
