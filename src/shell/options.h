@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/english.h"
 #include "textio/terminal_console.h"
 
 namespace kvam {
@@ -32,6 +33,8 @@ struct Options {
   // --max-evaluations N, --max-seconds S: limits of every run (0: none).
   long long max_evaluations = 0;
   double max_seconds = 0.0;
+  // --lang en|ru: the language of every text the program shows or writes.
+  Language language = Language::Russian;
 };
 
 // Reads argv[1..argc-1].  Options may come in any order; an option with an
