@@ -33,6 +33,9 @@ struct Options {
   // --max-evaluations N, --max-seconds S: limits of every run (0: none).
   long long max_evaluations = 0;
   double max_seconds = 0.0;
+  // --trace-every K: the trace keeps every K-th request, the new best
+  // feasible points and each run's last request; 0 when not given.
+  long long trace_every = 0;
   // --lang en|ru: the language of every text the program shows or writes.
   Language language = Language::Russian;
 };
