@@ -40,6 +40,7 @@ struct ProgramSetup {
   Trace* trace = nullptr;                // --trace
   long long max_evaluations = 0;         // --max-evaluations
   double max_seconds = 0.0;              // --max-seconds
+  Language language = Language::Russian; // --lang
 };
 
 // The program's set-up on a console: the system with the user's problem in
@@ -47,6 +48,7 @@ struct ProgramSetup {
 // program and the runner of generated sessions both start here.
 inline std::unique_ptr<Kvam> make_program(Console& console, ProgramSetup setup) {
   auto k = std::make_unique<Kvam>(console);
+  k->text.set_language(setup.language);
   k->problem.trace = setup.trace;
   if (setup.problem) k->problem.use(std::move(setup.problem));
   if (setup.max_evaluations > 0 || setup.max_seconds > 0.0) {
