@@ -170,10 +170,12 @@ void Driver::run_pass() {
   if (s.OUT_UNIT == REPORT_FILE) {
     // Mend: at the end of input the name would be asked again forever → a failed read ends the
     // program, as a name that cannot be opened does.
+    // Mend: a name cut to its first 12 characters would create another file than the one named →
+    // the whole name as typed (without trailing blanks), here and for the answer file.
     std::string name;
     do {
       prompts.QVFORT(33);
-      if (t.read_text(CONSOLE, name, 12) != 0) t.fatal(CONSOLE, "the report file name cannot be read");
+      if (t.read_line(CONSOLE, name) != 0) t.fatal(CONSOLE, "the report file name cannot be read");
     } while (!open_named_file(REPORT_FILE, trim_right(name), true));
   }
   if (s.DIALOG_MODE != 1) {
@@ -183,7 +185,7 @@ void Driver::run_pass() {
       std::string name;
       do {
         do prompts.QVFORT(34);
-        while (t.read_text(CONSOLE, name, 12) != 0);
+        while (t.read_line(CONSOLE, name) != 0);
       } while (!open_named_file(ANSWER_FILE, trim_right(name), false));
       s.BATCH_UNIT = ANSWER_FILE;
       s.INPUT_SRC = 2;

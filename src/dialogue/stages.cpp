@@ -167,7 +167,7 @@ S:  // next stage from the result of this one
   s.KQ = s.NVERT;
   criterion.QUMR();
   v = std::sqrt(s.SVIOL);
-  reports.echo(pt::STAGE_LINE, {s.PEN_STAGE - 1, v});
+  reports.echo(pt::STAGE_LINE, {Item::count(s.PEN_STAGE - 1), v});
   // Mend: a feasible result that ends the stages early would leave the final
   // report the objective of the method's last trial point → evaluated at the
   // result then too, as after the last stage.

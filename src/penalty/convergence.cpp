@@ -36,7 +36,7 @@ void Penalty::QGR() {
   s.PHIMIN = s.PHI;
   if (s.NITER >= 500) s.PHIMIN = s.PHI * 0.5;
   int shown = s.NITER > 0 ? s.NITER + 1 : s.NITER;
-  if (s.PRINT_MODE == 1) t.write(s.OUT_UNIT, penalty_text::QGR_REPORT, {s.PHI, shown});
+  if (s.PRINT_MODE == 1) t.write(s.OUT_UNIT, penalty_text::QGR_REPORT, {s.PHI, Item::count(shown)});
   if (s.NITER == 0) return;
   for (int j = 1; j <= s.NVERT - 1; ++j)
     for (int i = 1; i <= s.NX; ++i) s.XSIMP(j, i) = s.XSIMP(j + 1, i);

@@ -21,13 +21,13 @@ void Penalty::echo(std::string_view layout, std::initializer_list<Item> items) {
 }
 
 void Penalty::iteration_line(int unit, int n, double f, const Point& x) {
-  std::vector<Item> items{Item(n), Item(s.NFCALL), Item(s.NDCALL), Item(f)};
+  std::vector<Item> items{Item::count(n), Item::count(s.NFCALL), Item::count(s.NDCALL), Item(f)};
   append(items, x, 1, s.NX);
   t.write(unit, layout_of(penalty_text::ITER_LINE), items);
 }
 
 void Penalty::iteration_line_echo(int n, double f, const Point& x) {
-  std::vector<Item> items{Item(n), Item(s.NFCALL), Item(s.NDCALL), Item(f)};
+  std::vector<Item> items{Item::count(n), Item::count(s.NFCALL), Item::count(s.NDCALL), Item(f)};
   append(items, x, 1, s.NX);
   reports.echo(penalty_text::ITER_LINE, items);
 }

@@ -54,7 +54,7 @@ void Penalty::base_heading(std::string_view title) {
 
 // Powell's iteration line: the cycle count, NF, F0 and X0, to OUT_UNIT.
 void Penalty::powell_line() {
-  std::vector<Item> items{Item(s.NITER), Item(s.NFCALL), Item(s.F0)};
+  std::vector<Item> items{Item::count(s.NITER), Item::count(s.NFCALL), Item(s.F0)};
   append(items, s.X0, 1, s.NX);
   t.write(s.OUT_UNIT, layout_of("(' ИТЕР=',I6,2X,'NF=',I6,2X,'F=',E14.7,/,' х(i): ',4E17.8,/,(7X,4E17.8))"), items);
 }

@@ -269,7 +269,7 @@ void RandomSearch::QB70(int N, int M, Point& X) {
   for (int i = 1; i <= N; ++i) X(i) = XBASE(i);
   QNIKOL(XBEST, VLAST, infeas, 0, f, M, N);
   t.write(s.OUT_UNIT, "(' OПTИMИЗAЦИЯ  OKOHЧEHA',/,' ФУНКЦИЯ КАЧЕСТВА   - ',E14.7)", {s.FRESULT});
-  t.write(s.OUT_UNIT, "(' ЧИCЛO PEAЛИЗAЦИЙ   - ',I6)", {NEVAL});
+  t.write(s.OUT_UNIT, "(' ЧИCЛO PEAЛИЗAЦИЙ   - ',I6)", {Item::count(NEVAL)});
 }
 
 bool RandomSearch::cycle_reports(int N) {
@@ -277,7 +277,7 @@ bool RandomSearch::cycle_reports(int N) {
     if (s.STOP_FLAG == 1) NTRIAL = NEVAL;
     if (s.PRINT_MODE == 1 || NEXTF == 0) {
       double F = MULTI == 1 ? FBEST : s.FRESULT;
-      t.write(s.OUT_UNIT, "(' П=',I6,2X,'F=',E14.7,2X,'DELTAF=',E14.7,2X,'MП=',E14.7,2X,'ПУ=',I6)", {NTRIAL, F, DELTAF, SEARCH_SCALE, NSUCC});
+      t.write(s.OUT_UNIT, "(' П=',I6,2X,'F=',E14.7,2X,'DELTAF=',E14.7,2X,'MП=',E14.7,2X,'ПУ=',I6)", {Item::count(NTRIAL), F, DELTAF, SEARCH_SCALE, Item::count(NSUCC)});
     }
     NEXTF = NEXTF + PRFUNC;
   }

@@ -35,14 +35,14 @@ void Reports::echo(std::string_view layout, std::span<const Item> items) {
 void Reports::QPT1() {
   if (s.GG_FLAG == 1) QRINGR();
   if (s.METHOD != 1 && s.METHOD != 5 && s.BASE != 2) {
-    std::vector<Item> items{s.NITER, s.NFCALL, s.NDCALL, s.FC};
+    std::vector<Item> items{Item::count(s.NITER), Item::count(s.NFCALL), Item::count(s.NDCALL), s.FC};
     append(items, s.XC, 1, s.NX);
     echo("(/,/,' ЧИСЛО ИТЕРАЦИЙ                 -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ПРОИЗВОДНЫХ  -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -',E16.8,/,' КООРДИНАТЫ ВЕКТОРА ПОИСКА :',/,(1X,4E17.7))",
          items);
   }
   if (s.BASE == 2 && s.NITER == 0) s.NITER = 1;
   if (s.BASE == 2) {
-    std::vector<Item> items{s.NITER, s.NFCALL, s.F0};
+    std::vector<Item> items{Item::count(s.NITER), Item::count(s.NFCALL), s.F0};
     append(items, s.X0, 1, s.NX);
     echo("(/,/,' ЧИСЛО ИТЕРАЦИЙ                 -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -',D24.15,/,' КООРДИНАТЫ ВЕКТОРА ПОИСКА :',/,(1X,3D26.15))",
          items);
@@ -55,13 +55,13 @@ void Reports::QPT2(int& POWELL_MODE) {
   if (s.PENALTY_FLAG == 1 && s.GG_FLAG == 0)
     echo("(/,1X,'ЧИCTOE ЗHAЧEHИE КРИТЕРИЯ KAЧЕСТВА B  М Ш Ф  РАВНО   ',E12.5)", {s.CVAL(s.IOBJ)});
   if (s.METHOD == 1) {
-    std::vector<Item> items{s.NITER, s.NFCALL, s.FPOLY(s.LOWX)};
+    std::vector<Item> items{Item::count(s.NITER), Item::count(s.NFCALL), s.FPOLY(s.LOWX)};
     append(items, s.POLY, s.LOWX, 1, s.NX);
     echo("(/,/,' ЧИСЛО ИТЕРАЦИЙ                 -',I6,/,' ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -',D23.15,/,' КООРДИНАТЫ ВЕКТОРА ПОИСКА :',/,(1X,3D26.15))",
          items);
   }
   if (s.METHOD == 5) {
-    std::vector<Item> items{s.NFCALL, s.FRESULT};
+    std::vector<Item> items{Item::count(s.NFCALL), s.FRESULT};
     append(items, s.X0, 1, s.NX);
     echo("(/,' ЧИCЛO BЫЧИСЛЕННЫХ ФУНКЦИЙ KAЧЕСТВА B   М Г С П   -',I6,/,' ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА   - ',E17.7,/,' KOOPДИHATЫ BEKTOPA ПOИCKA:',/,(1X,4E17.7))",
          items);
@@ -129,7 +129,7 @@ void Reports::QRITET(int sel) {
     append(items, s.CVAL, s.IQ_FIRST, s.MP);
     t.write(s.OUT_UNIT, layout_of("(' ЗHAЧEHИЯ OГPAHИЧEHИЙ TИПA HEPABEHCTB',/,(1X,3D26.15))"), items);
   }
-  t.write(s.OUT_UNIT, "(' ЧИCЛO BЫЧИCЛEHHЫX ФУHKЦИЙ=',I5,/)", {s.NFCALL});
+  t.write(s.OUT_UNIT, "(' ЧИCЛO BЫЧИCЛEHHЫX ФУHKЦИЙ=',I5,/)", {Item::count(s.NFCALL)});
 }
 
 }  // namespace kvam

@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 
@@ -11,12 +12,14 @@ namespace {
 inline constexpr const char* kVersion = KVAM_VERSION;
 
 // One option: its name, the name of its argument (nullptr when it takes
-// none), one help line, and what it sets.
+// none), one help line, and what it sets; `short_name` is its one-letter
+// form, when it has one.
 struct OptionRow {
   const char* name;
   const char* arg;
   const char* help;
   void (*apply)(Options& o, std::string_view value);
+  const char* short_name = nullptr;
 };
 
 // The options table.  New options: one row each, with the field in Options.
@@ -32,7 +35,7 @@ const OptionRow kOptions[] = {
     {"--trace", "FILE", "write every objective request of each run to FILE as CSV (tools/plot-trace draws it)",
      [](Options& o, std::string_view v) { o.trace = std::string(v); }},
     {"--help", nullptr, "print this help and end",
-     [](Options& o, std::string_view) { o.action = Options::Action::Help; }},
+     [](Options& o, std::string_view) { o.action = Options::Action::Help; }, "-h"},
     {"--version", nullptr, "print the version and end",
      [](Options& o, std::string_view) { o.action = Options::Action::Version; }},
 };
@@ -60,7 +63,7 @@ Options parse_options(int argc, const char* const* argv) {
     }
     const OptionRow* row = nullptr;
     for (const OptionRow& r : kOptions)
-      if (name == r.name) row = &r;
+      if (name == r.name || (r.short_name != nullptr && word == r.short_name)) row = &r;
     if (row == nullptr) return usage_error("unknown option " + std::string(word));
     if (row->arg != nullptr) {
       if (!inline_value) {
@@ -87,6 +90,10 @@ std::string usage_text() {
   std::string u = "usage: kvam";
   for (const OptionRow& r : kOptions) {
     u += " [";
+    if (r.short_name != nullptr) {
+      u += r.short_name;
+      u += '|';
+    }
     u += r.name;
     if (r.arg != nullptr) {
       u += ' ';
@@ -109,16 +116,18 @@ std::string help_text() {
       "\n"
       "Options:\n";
   std::size_t width = 0;
-  for (const OptionRow& r : kOptions) {
-    std::size_t w = std::string_view(r.name).size() + (r.arg ? 1 + std::string_view(r.arg).size() : 0);
-    if (w > width) width = w;
-  }
-  for (const OptionRow& r : kOptions) {
-    std::string left = r.name;
+  auto left_of = [](const OptionRow& r) {
+    std::string left = r.short_name != nullptr ? std::string(r.short_name) + ", " : std::string();
+    left += r.name;
     if (r.arg != nullptr) {
       left += ' ';
       left += r.arg;
     }
+    return left;
+  };
+  for (const OptionRow& r : kOptions) width = std::max(width, left_of(r).size());
+  for (const OptionRow& r : kOptions) {
+    std::string left = left_of(r);
     h += "  " + left + std::string(width - left.size() + 2, ' ') + r.help + "\n";
   }
   h +=

@@ -15,9 +15,19 @@ enum class CodePage { CP866, CP1251 };
 struct Item {
   enum class Kind : std::uint8_t { Int, Real, Text };
   Kind kind;
+  // A count (iterations, evaluations, stages) written by Iw: a field too
+  // narrow for it is widened to its digits instead of being filled with
+  // asterisks.
+  bool widens = false;
   std::int32_t i = 0;
   double d = 0.0;
   std::string_view s;
+
+  static Item count(std::int32_t v) {
+    Item it(v);
+    it.widens = true;
+    return it;
+  }
 
   Item(std::int32_t v) : kind(Kind::Int), i(v) {}
   Item(double v) : kind(Kind::Real), d(v) {}

@@ -4,6 +4,7 @@
 // A parsed layout is a flat list of elements; a group is a Group element,
 // its contents and a GroupEnd element that jumps back while the group's
 // count lasts.  Writing walks the list with a small stack of group counters.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -295,7 +296,15 @@ void write_item(Cursor& cur, const Elem& e, const Item& it, CodePage cp) {
     std::fill(buf, buf + n, '*');
   } else if (e.op == Op::Int) {
     if (it.kind == Item::Kind::Int) {
-      n = numform::integer(buf, it.i, e.w);
+      // Mend: a count beyond its field (4,781,047 evaluations in I6) would print as asterisks →
+      // the field is widened to the count's digits; every count that fits is written as before.
+      int w = e.w;
+      if (it.widens) {
+        int digits = it.i < 0 ? 2 : 1;
+        for (std::int64_t v = std::abs(std::int64_t{it.i}); v >= 10; v /= 10) ++digits;
+        w = std::max(w, digits);
+      }
+      n = numform::integer(buf, it.i, w);
     } else if (std::isfinite(it.d) && std::fabs(it.d) < 9.2e18) {
       n = numform::integer(buf, std::llround(it.d), e.w);
     } else {

@@ -332,9 +332,8 @@ void Text::read_free_checked(int unit, std::span<const Target> t) {
   if (status > 0) fatal(unit, "the file holds a value that cannot be read");
 }
 
-int Text::read_text(int unit, std::string& field, int length) {
+int Text::read_line(int unit, std::string& line) {
   Channel& c = channel(unit);
-  std::string line;
   bool ok;
   if (c.is_console) {
     ConsoleLines src(*this);
@@ -343,7 +342,12 @@ int Text::read_text(int unit, std::string& field, int length) {
     ok = c.next_line(line);
     if (ok && !is_utf8(line)) line = to_utf8(line, c.cp);
   }
-  if (!ok) return -1;
+  return ok ? 0 : -1;
+}
+
+int Text::read_text(int unit, std::string& field, int length) {
+  std::string line;
+  if (read_line(unit, line) != 0) return -1;
   // Cut to `length` characters (UTF-8 sequences count as one), pad with blanks.
   std::string out;
   int n = 0;

@@ -76,6 +76,9 @@ class Text {
   // A text line read with layout (A) into a field of `length` characters:
   // cut or padded with blanks.  Returns the status as read_free does.
   int read_text(int unit, std::string& field, int length);
+  // A whole text line as read (UTF-8), neither cut nor padded: the file names
+  // of the dialogue.  Returns the status as read_free does.
+  int read_line(int unit, std::string& line);
 
   // ---- random numbers, keys, pause ----------------------------------------
   // The minimal standard generator with multiplier 48271; state 1 at start.

@@ -81,7 +81,7 @@ void Tolerance::take(int to, int from) {
 // or unfinished (key stop, divergence, or FEASBL gave up).
 void Tolerance::final_report(bool finished) {
   t.write(s.OUT_UNIT, "(/,'OБЩEE KOЛИЧECTBO PACЧETOB =',I5,'  KPИTEPИЙ ДOПУCKA =',E25.15)",
-          {s.NITER, s.PHI});
+          {Item::count(s.NITER), s.PHI});
   reports.QRITEX();
   if (!low_set_) {
     // Stopped before the first ranking of the vertices: the final report
@@ -203,7 +203,7 @@ void Tolerance::QID() {
 
   // 5. The set-up report.
   t.write(s.OUT_UNIT, STAR_LINE);
-  t.write(s.OUT_UNIT, COUNT_LINE, {s.NITER, s.PHI});
+  t.write(s.OUT_UNIT, COUNT_LINE, {Item::count(s.NITER), s.PHI});
   reports.QRITEX();
 
   // 6. The polyhedron, centred on XEVAL with the size and dimension that
@@ -291,7 +291,7 @@ void Tolerance::QID() {
       print_count_ = 0;
       if (s.PRINT_MODE == 1 || s.PRINT_MODE == 3) {
         t.write(s.OUT_UNIT, STAR_LINE);
-        t.write(s.OUT_UNIT, COUNT_LINE, {s.NITER, phi_old_});
+        t.write(s.OUT_UNIT, COUNT_LINE, {Item::count(s.NITER), phi_old_});
       }
       s.CVAL(s.IOBJ) = s.FPOLY(L);
       if (s.PRINT_MODE == 1 || s.PRINT_MODE == 3) reports.QRITE2();

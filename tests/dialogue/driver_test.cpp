@@ -396,6 +396,50 @@ TEST(Reports, CoordinateBlocksOfSevenVariables) {
   EXPECT_EQ(dir.read("DIALOUT2"), e + p);  // the log copy of the display
 }
 
+// Counts beyond their fields are printed in full: the summary of the base
+// methods, the flexible tolerance method's and the gradient-random search's,
+// the stage line and the listing's count.
+TEST(Reports, CountsBeyondTheirFieldsPrintInFull) {
+  Session ses;
+  SharedState& s = ses.k->s;
+  Text& t = ses.k->text;
+  t.open(2, "CON", OpenMode::Replace, CodePage::CP866);
+  TempDir dir;
+  t.open(4, "DIALOUT2", OpenMode::Replace, CodePage::CP866);
+  s.OUT_UNIT = 2;
+  s.NX = s.NVAR = 1;
+  s.XC(1) = s.X0(1) = s.XEVAL(1) = 1.0;
+  s.FC = 0.5;
+  s.NITER = 1000000;
+  s.NFCALL = 4781047;
+  s.NDCALL = 123456;
+  s.BASE = 3;
+  ses.k->reports.QPT1();
+  EXPECT_NE(ses.con.transcript.find(cp866(" ЧИСЛО ИТЕРАЦИЙ                 -1000000\r\n"
+                                          " ЧИСЛО ВЫЧИСЛЕННЫХ ФУНКЦИЙ      -4781047\r\n"
+                                          " ЧИСЛО ВЫЧИСЛЕННЫХ ПРОИЗВОДНЫХ  -123456\r\n")),
+            std::string::npos);
+  ses.con.transcript.clear();
+  s.BASE = 0;
+  s.METHOD = 5;
+  s.FRESULT = 0.5;
+  int pm = 0;
+  ses.k->reports.QPT2(pm);
+  EXPECT_NE(ses.con.transcript.find(cp866(" ЧИCЛO BЫЧИСЛЕННЫХ ФУНКЦИЙ KAЧЕСТВА B   М Г С П   -4781047\r\n")),
+            std::string::npos);
+  ses.con.transcript.clear();
+  s.NFCALL = 100000;
+  s.METHOD = 1;
+  s.IOBJ = 1;
+  ses.k->reports.QRITE1();
+  EXPECT_NE(ses.con.transcript.find(cp866(" ЧИCЛO BЫЧИCЛEHHЫX ФУHKЦИЙ=100000\r\n")), std::string::npos);
+  ses.con.transcript.clear();
+  s.NFCALL = 99999;
+  ses.k->reports.QRITE1();
+  EXPECT_NE(ses.con.transcript.find(cp866(" ЧИCЛO BЫЧИCЛEHHЫX ФУHKЦИЙ=99999\r\n")), std::string::npos);
+  t.close(4);
+}
+
 // After a penalty run X0 takes XC; after Powell and the gradient-random
 // search it is unchanged; the stop notice comes last and the flag survives.
 TEST(Reports, FinalPointAndStopNotice) {

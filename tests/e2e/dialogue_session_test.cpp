@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,24 @@ TEST(DialogueSession, WrongValueInTheAnswerFileSwitchesToTheConsole) {
   EXPECT_EQ(count(tr, msg(28)), 0);
   EXPECT_EQ(count(dir.read("PRNN"), cp866("KOЛИЧECTBO PACЧETOB =")), 2);  // set-up, final
   EXPECT_NE(dir.read("PRNN").find(finished()), std::string::npos);
+}
+
+// File names are taken whole: a report file of 22 characters is created
+// under that name, and an answer file named with a folder is read from there
+// (the first 12 characters would name "a_long_repor" and "../batch/msd").
+TEST(DialogueSession, FileNamesAreTakenWhole) {
+  TempDir dir;
+  std::filesystem::create_directory("batch");
+  std::filesystem::create_directory("work");
+  write_file("batch/msd_gen.txt", "1.0 1e-6\n1\n0\n2\n1\n");
+  std::filesystem::current_path("work");
+  Session ses(with(STARTUP, {"0", "2", "a_long_report_name.txt", "1", "../batch/msd_gen.txt", "0"}));
+  ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+  std::filesystem::current_path("..");
+  EXPECT_TRUE(dir.exists("work/a_long_report_name.txt"));
+  EXPECT_FALSE(dir.exists("work/a_long_repor"));
+  EXPECT_NE(dir.read("work/a_long_report_name.txt").find(finished()), std::string::npos);
+  EXPECT_EQ(count(ses.con.transcript, ERR()), 0);
 }
 
 // Batch mode with the answers typed on the console: no prompts at all.

@@ -36,6 +36,11 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.out.rfind("usage: kvam", 0), 0u);
   for (const char* w : {"--cp866", "--utf8", "--record FILE", "--version", "Exit status"})
     EXPECT_NE(help.out.find(w), std::string::npos) << w;
+  // -h is the same help.
+  auto h = test::run_binary("", {"-h"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.err, "");
+  EXPECT_EQ(h.out, help.out);
   auto version = test::run_binary("", {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "kvam " KVAM_VERSION "\n");

@@ -453,14 +453,14 @@ class Writer {
         switch (c.below(6)) {
           case 0: name = names.empty() ? "PRNN" : *names.begin(); break;  // exists already
           case 1: name = "\xAE\xE2\xE7\xA5\xE2" + std::to_string(names.size()); break;  // CP866
-          case 2: name = "report_file_name_" + std::to_string(names.size()); break;  // cut at 12
+          case 2: name = "report_file_name_" + std::to_string(names.size()); break;  // long
           case 3: name = "no/such/dir"; break;
           case 4: name = "DIALOUT2"; break;
           default: name = "r " + std::to_string(names.size()); break;
         }
       }
       put(name, true);
-      names.insert(name.substr(0, 12));
+      names.insert(name);
     }
     if (dialog == 0) {
       const int b = 1 + c.weighted({65, 35});

@@ -192,6 +192,16 @@ TEST(Channels, TextReadCutsAndPads) {
   EXPECT_EQ(f, "имя         ");
 }
 
+TEST(Channels, LineReadTakesTheWholeLine) {
+  Session ses({"a_very_long_file_name.txt", "../имя файла.txt  "});
+  Text& t = ses.k->text;
+  std::string f;
+  EXPECT_EQ(t.read_line(CONSOLE, f), 0);
+  EXPECT_EQ(f, "a_very_long_file_name.txt");
+  EXPECT_EQ(t.read_line(CONSOLE, f), 0);
+  EXPECT_EQ(f, "../имя файла.txt  ");
+}
+
 TEST(Channels, ConsoleEndOfInputEndsTheProgramUnlessATerminal) {
   {
     Session ses;

@@ -207,6 +207,22 @@ TEST(Layout, EveryLayoutOfTheSystemParses) {
   EXPECT_GT(parsed, 100);
 }
 
+// A count that does not fit its Iw field is written in full, pushing the
+// rest of the line to the right; a count that fits, and any other integer,
+// keep the field's rule (asterisks when too wide).
+TEST(Layout, CountsWidenOnlyWhenTheyWouldNotFit) {
+  const std::pair<Item, std::string> cases[] = {
+      {Item::count(40), " NF=    40|"},
+      {Item::count(999999), " NF=999999|"},
+      {Item::count(4781047), " NF=4781047|"},
+      {Item::count(-123456), " NF=-123456|"},
+      {Item::count(2147483647), " NF=2147483647|"},
+      {Item(4781047), " NF=******|"},
+  };
+  for (const auto& [item, want] : cases) EXPECT_EQ(shown("(' NF=',I6,'|')", {item}), want + "\r\n") << want;
+  EXPECT_EQ(shown("(I3,1X,I3)", {Item::count(1000), 1000}), "1000 ***\r\n");
+}
+
 TEST(Layout, MalformedLayoutsAreRejected) {
   const char* bad[] = {
       "",         "I5",      "(I5",      "(I5))",      "(I5 I5)",   "(Q5)",     "(I)",
