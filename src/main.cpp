@@ -10,9 +10,11 @@
 #include <memory>
 
 #include "common/exit.h"
+#include "common/exit_guard.h"
 #include "problem/trace.h"
 #include "shell/kvam.h"
 #include "shell/options.h"
+#include "shell/own_files.h"
 #include "problem/user_problem.h"
 #include "textio/recording_console.h"
 #include "textio/standard_streams.h"
@@ -40,6 +42,13 @@ int main(int argc, char** argv) {
       std::cerr << error << "\n";
       return kvam::EXIT_FATAL;
     }
+  }
+
+  // A trace or record file that is one of the program's own files, the
+  // console input or the problem file would destroy it or be read back.
+  if (const std::string clash = kvam::own_file_clash(opt); !clash.empty()) {
+    std::cerr << clash << "\n";
+    return kvam::EXIT_FATAL;
   }
 
   int record_fd = -1;
@@ -76,6 +85,16 @@ int main(int argc, char** argv) {
     auto system = std::make_unique<kvam::Kvam>(console);
     system->problem.trace = trace.get();
     if (problem) system->problem.use(std::move(problem));
+    if (trace) system->text.keep_apart(opt.trace, "the trace file");
+    if (record_fd >= 0) system->text.keep_apart(opt.record, "the record file");
+    // Mend: a problem library that called exit() ended the program with its
+    // status and the files cut short → everything is flushed and the status is 2.
+    kvam::ExitGuard exit_guard([&] {
+      system->text.flush_all();
+      if (trace) trace->close();
+      console.flush();
+      console.restore();
+    });
     try {
       system->shell.QEGIN();
     } catch (const kvam::ProgramExit& e) {

@@ -18,7 +18,9 @@
  * Every routine may be called at any point, outside the bounds too, in any
  * order and any number of times; a routine that cannot compute a value at a
  * point should return inf or NaN there rather than fail (the methods cope).
- * The routines are called from one thread only.
+ * The program calls the routines from one thread only; the C++ interface
+ * (kvam/kvam.hpp) may run several sessions at once, see
+ * kvam_problem_thread_safe below.
  *
  * Required symbols (a missing one is an error):
  *
@@ -58,7 +60,14 @@
  *        answered that analytic derivatives are available and chosen them.
  *
  *   const char *kvam_problem_name(void);
- *        A short name shown when the problem is loaded (ASCII or UTF-8).
+ *        A short name shown when the problem is loaded (ASCII or UTF-8); its
+ *        first 64 characters are shown, a control character or a byte that is
+ *        no UTF-8 as "?".
+ *
+ *   int kvam_problem_thread_safe(void);
+ *        Nonzero when the routines may be called from several threads at
+ *        once.  Without it (or with 0) runs of the C++ interface that go on
+ *        at once in several threads call the routines under one lock.
  *
  * Build:   cc -shared -fPIC -I<kvam>/include -o libmyproblem.so myproblem.c
  */
@@ -80,6 +89,7 @@ void kvam_problem_inequalities(const double *x, double *g);
 void kvam_problem_equalities(const double *x, double *h);
 void kvam_problem_gradient(const double *x, double *grad);
 const char *kvam_problem_name(void);
+int kvam_problem_thread_safe(void);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/array.h"
+#include "common/run_end.h"
 
 namespace kvam {
 
@@ -57,6 +58,9 @@ struct SharedState {
   int CON_UNIT = 0;     // channel opened on the display
   int OUT_UNIT = 0;     // report device: 2 display, 3 file, 1 printer, 4 log
   int STOP_FLAG = 0;    // stop the current run
+  // Why STOP_FLAG was last raised: 1 the objective went beyond 1e30 in
+  // magnitude (the run diverged), 0 the user asked (a stop key).
+  int STOP_DIVERGED = 0;
   int PROBLEM_TYPE = 0; // 1 general problem, 2 without constraints
   int DERIV_AVAIL = 0;
   int FINAL_RUN = 0;
@@ -67,6 +71,7 @@ struct SharedState {
   int FEAS_ON = 0;
   int GG_GO = 0;
   int MQUIT = 0;
+  RunEnd RUN_END = RunEnd::None;  // how the current run ended, when a stop or the stages said so
 
   // ---- method choice and parameters --------------------------------------
   int METHOD = 0;       // 1 flexible tolerance, 5 gradient-random, 0 base methods

@@ -1,7 +1,6 @@
 // The dialogue optimization system's driver: the start-up questions, the run
 // loop with its per-run questions and the method dialogues.  It starts the
-// methods through the dispatch (dispatch.h) and the penalty stages
-// (stages.h) and writes the result reports of the report layer.
+// run through the run layer (run/runner.h).
 #pragma once
 
 #include <string>
@@ -15,16 +14,13 @@ class Text;
 class Problem;
 class UserProblem;
 class Prompts;
-class Criterion;
 class Reports;
-class Tolerance;
-class Dispatch;
-class Stages;
+class Runner;
 
 class Driver {
  public:
-  Driver(SharedState& s, Text& t, Problem& problem, Prompts& prompts, Criterion& criterion,
-         Reports& reports, Tolerance& tolerance, Dispatch& dispatch, Stages& stages);
+  Driver(SharedState& s, Text& t, Problem& problem, Prompts& prompts, Reports& reports,
+         Runner& runner);
   // QPTIM: entry of the dialogue system; ends the program itself when the
   // user answers 0 (finish) to the continue-or-finish question.
   [[noreturn]] void QPTIM();
@@ -34,8 +30,6 @@ class Driver {
   bool fits(const UserProblem& u) const;  // the size answer describes u
   void run_pass();          // one pass of the run loop (finishing ends the program)
   void QDPROD(int& mode, int& CONT_ANS);
-  void derived_values();    // the derived indices and constants of a run
-  void feasible_start();    // the feasible-start check of the gradient-random search
 
   // ---- method dialogues --------------------------------------------------
   void QDONLP();            // general problem
@@ -52,7 +46,6 @@ class Driver {
  private:
   void reset_method_choice();  // the method cells the two dialogues clear
   void start_point();
-  void method_start();
   [[noreturn]] void finish();
   bool open_named_file(int unit, const std::string& name, bool report);
 
@@ -60,11 +53,8 @@ class Driver {
   Text& t;
   Problem& problem;
   Prompts& prompts;
-  Criterion& criterion;
   Reports& reports;
-  Tolerance& tolerance;
-  Dispatch& dispatch;
-  Stages& stages;
+  Runner& runner;
 
   // Private cells that outlive a run: the method answers of the two
   // dialogues and the base-method answer of the general one.

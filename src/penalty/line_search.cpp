@@ -170,7 +170,11 @@ SECOND_WORSE:
     tb = tc;
     tc = tt;
     if (q < 3 && tt >= s.PHIMIN) {
+      // Mend: with the bracket end restored and the increment kept, a retry after the step had
+      // grown to 2a + d = 3a tried a again and then 3a again, the same two points up to four
+      // times → the increment is divided by 3 with the step, so the retries try new points.
       alpha = alpha / 3.0;
+      delta = delta / 3.0;
       fc = fc_saved;
       c = c_saved;
       tc = tc_saved;

@@ -4,6 +4,8 @@
 // belongs to the dialogue.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 
@@ -67,6 +69,11 @@ class Penalty {
   // The gradient method's watch on a window that no longer narrows.
   double stall_phi_ = 0.0;  // PHI when its last ten digits last changed
   int stall_count_ = 0;     // iterations since
+  // The last CYCLE_WINDOW spreads, a ring: a cycle of the alternating steps
+  // seen so far was 19 iterations long.
+  static constexpr std::size_t CYCLE_WINDOW = 64;
+  std::array<double, CYCLE_WINDOW> cycle_phi_{};
+  std::size_t cycle_filled_ = 0, cycle_next_ = 0;
 
   // ==== Powell's, Fletcher-Reeves' and Goldstein-Price's methods ==========
   // Helpers of these base methods (powell.cpp, goldstein_price.cpp).

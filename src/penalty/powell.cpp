@@ -150,6 +150,7 @@ cycle:
     // ever → the run ends.
     if (!std::isfinite(s.F0)) {
       s.MQUIT = 1;
+      note_end(s.RUN_END, RunEnd::NoProgress);
       return;
     }
     if (fz >= s.F0)

@@ -47,6 +47,7 @@ void Penalty::QIALL(int& MV) {
   s.NITER = 0;
   stall_phi_ = 0.0;
   stall_count_ = 0;
+  cycle_filled_ = cycle_next_ = 0;
 
 R0:
   if (gg) s.PHASE = 1;
@@ -126,7 +127,10 @@ C:
     if (s.PRINT_MODE == 1) iteration_line(s.OUT_UNIT, s.NITER, s.FC, s.XC);
     QGR();
     if (s.GG_GO == 0 || s.STOP_FLAG == 1) return;
-    if (gg && window_stalled()) return;
+    if (gg && window_stalled()) {
+      note_end(s.RUN_END, RunEnd::NoProgress);
+      return;
+    }
   }
 
   // E: the gradient at the new point
@@ -198,15 +202,28 @@ B:
 // iterations ends the run with the point reached and its reports.  Counted
 // only from iteration 500 on, where the line search's bound PHIMIN changes
 // for the last time.
+// Mend: steps that go round a cycle of states (the points drifting by a few
+// units in their last digits, or round a corner of the feasible region) give
+// a spread that goes round as well, never the same for two iterations running,
+// and the run went on for ever → an iteration whose spread comes back, to its
+// first ten digits, to one of the last CYCLE_WINDOW spreads counts towards the
+// same limit.
 bool Penalty::window_stalled() {
   constexpr int STALL_ITERATIONS = 1000;
   constexpr double STALL_DIGITS = 1e-10;
   if (s.NITER <= 500) return false;
-  if (std::fabs(s.PHI - stall_phi_) <= STALL_DIGITS * std::fabs(stall_phi_)) {
+  const bool kept = std::fabs(s.PHI - stall_phi_) <= STALL_DIGITS * std::fabs(stall_phi_);
+  if (!kept) stall_phi_ = s.PHI;
+  bool cycling = false;
+  for (std::size_t k = 0; k < cycle_filled_ && !cycling; ++k)
+    cycling = std::fabs(s.PHI - cycle_phi_[k]) <= STALL_DIGITS * std::fabs(cycle_phi_[k]);
+  cycle_phi_[cycle_next_] = s.PHI;
+  cycle_next_ = (cycle_next_ + 1) % CYCLE_WINDOW;
+  if (cycle_filled_ < CYCLE_WINDOW) cycle_filled_ = cycle_filled_ + 1;
+  if (kept || cycling) {
     stall_count_ = stall_count_ + 1;
     return stall_count_ >= STALL_ITERATIONS;
   }
-  stall_phi_ = s.PHI;
   stall_count_ = 0;
   return false;
 }

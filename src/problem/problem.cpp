@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "common/shared_state.h"
+#include "common/signals.h"
+#include "problem/gate.h"
 #include "textio/text.h"
 #include "problem/trace.h"
 
@@ -22,31 +24,84 @@ Problem::Problem(SharedState& st, Text& tx) : s(st), t(tx) {}
 
 void Problem::QROBLM(int K) {
   s.KEYCODE = QLSKEY();
-  if (s.KEYCODE != 0) s.STOP_FLAG = 1;
+  if (s.KEYCODE != 0) {
+    s.STOP_FLAG = 1;
+    s.STOP_DIVERGED = 0;
+    // A key after a divergence makes the stop the user's, as its notice says.
+    if (s.RUN_END == RunEnd::Diverged) s.RUN_END = RunEnd::None;
+    note_end(s.RUN_END, RunEnd::Key);
+  }
+  if (watch != nullptr) watch_request(K);
   if (K == 3) {
     if (s.METHOD == 1 || s.METHOD == 5) s.NFCALL = s.NFCALL + 1;
     const int calls = s.NKCALL;
     QROBLK(s.XEVAL, s.FOBJ, s.NVAR);
     s.CVAL(s.IOBJ) = s.FOBJ;
     if (trace != nullptr) trace->objective(s.XEVAL, s.NVAR, s.FOBJ, s.NKCALL != calls);
+    if (watch != nullptr) watch_values(K, s.NKCALL != calls);
     check_divergence();
   } else if (K == 2) {
     QROBLH(s.XEVAL, s.GH, s.NVAR, s.NINEQ);
     for (int i = 1; i <= s.NINEQ; ++i) s.CVAL(s.NEQ + i) = s.GH(i);
     if (trace != nullptr) trace->inequalities(s.XEVAL, s.NVAR, {&s.CVAL(s.NEQ + 1), std::size_t(s.NINEQ)});
+    if (watch != nullptr) watch_values(K, true);
   } else {
     QROBLP(s.XEVAL, s.GE, s.NVAR, s.NEQ);
     for (int i = 1; i <= s.NEQ; ++i) s.CVAL(i) = s.GE(i);
     if (trace != nullptr) trace->equalities(s.XEVAL, s.NVAR, {&s.CVAL(1), std::size_t(s.NEQ)});
+    if (watch != nullptr) watch_values(K, true);
+  }
+}
+
+// The limits of the run: the one reached first raises STOP_FLAG at this
+// request and notes its cause.
+void Problem::watch_request(int K) {
+  GateWatch& w = *watch;
+  if (K == 3) ++w.requests;
+  auto stop = [&](RunEnd why) {
+    s.STOP_FLAG = 1;
+    note_end(s.RUN_END, why);
+  };
+  if (K == 3 && w.max_requests > 0 && w.requests >= w.max_requests) stop(RunEnd::MaxEvaluations);
+  if (w.timed && std::chrono::steady_clock::now() >= w.deadline) stop(RunEnd::MaxSeconds);
+  if (w.cancel != nullptr && w.cancel->load(std::memory_order_relaxed)) stop(RunEnd::Cancelled);
+  if (w.stop_on_signal && g_pending_signal) stop(RunEnd::Signal);
+}
+
+void Problem::watch_values(int K, bool computed) {
+  GateWatch& w = *watch;
+  if (!w.observer) return;
+  if (K == 3) w.observer(K, &s.XEVAL(1), s.NVAR, &s.CVAL(s.IOBJ), 1, computed, w.requests);
+  else if (K == 2) w.observer(K, &s.XEVAL(1), s.NVAR, &s.CVAL(s.NEQ + 1), s.NINEQ, computed, w.requests);
+  else w.observer(K, &s.XEVAL(1), s.NVAR, &s.CVAL(1), s.NEQ, computed, w.requests);
+}
+
+void Problem::values_at(const Point& X, int N, double& f, Values& G, Values& H) {
+  double joint = 0.0;
+  PROG_H(X, G, joint, N, 0);
+  if (user_) {
+    f = user_->objective(X.data());
+    if (user_->n_eq > 0) user_->equalities(X.data(), H.data());
+  } else {
+    PROG_K(X, f, N);
   }
 }
 
 void Problem::check_divergence() {
   // A NaN compares as not greater and passes.
   if (std::fabs(s.CVAL(s.IOBJ)) > DIVERGENCE_BOUND) {
-    t.write(s.OUT_UNIT, "(1X,'AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  ',E10.3)",
-            {s.CVAL(s.IOBJ)});
+    // Mend: the line went to OUT_UNIT alone, which is the log during the start listing, and the
+    // run then seemed stopped by the user → it goes by the report echo rule (the console sees
+    // it), and the stop is marked as the run's divergence, not the user's.
+    const std::string_view line =
+        "(1X,'AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  ',E10.3)";
+    t.write(s.OUT_UNIT, line, {s.CVAL(s.IOBJ)});
+    if (s.OUT_UNIT != DISPLAY) t.write(CONSOLE, line, {s.CVAL(s.IOBJ)});
+    if (s.OUT_UNIT == DISPLAY) t.write(LOG, line, {s.CVAL(s.IOBJ)});
+    // A stop the user asked for stays the user's.
+    if (s.STOP_FLAG != 1) s.STOP_DIVERGED = 1;
     s.STOP_FLAG = 1;
+    note_end(s.RUN_END, RunEnd::Diverged);
   }
 }
 

@@ -15,6 +15,7 @@ namespace kvam {
 struct SharedState;
 class Text;
 class Trace;
+struct GateWatch;
 
 class Problem {
  public:
@@ -61,15 +62,25 @@ class Problem {
   void QODSBS();
 
   // The divergence guard on CVAL(IOBJ): beyond the single-precision 1e30 in
-  // magnitude, one line to OUT_UNIT and STOP_FLAG = 1.
+  // magnitude, one line by the report echo rule, STOP_FLAG = 1 and (unless
+  // the user had already asked to stop) STOP_DIVERGED = 1.
   void check_divergence();
 
   // The evaluation trace, when `--trace` asked for one: QROBLM hands it every
   // objective request and the constraint values.  Null when off.
   Trace* trace = nullptr;
+  // The limits and the observer of the current run, when it has any.
+  GateWatch* watch = nullptr;
+
+  // The objective into f, all inequalities (with the bound constraints) into
+  // G and the equalities into H at X, outside the gate: nothing is counted,
+  // polled, traced or cached.
+  void values_at(const Point& X, int N, double& f, Values& G, Values& H);
 
  private:
   double mapped(const Point& X, int i) const;
+  void watch_request(int K);
+  void watch_values(int K, bool computed);
   // PROG_H of a loaded problem.
   [[gnu::noinline]] void user_constraints(const Point& X, Values& G, double& F, int N);
 

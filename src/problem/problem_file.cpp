@@ -148,9 +148,9 @@ std::optional<double> read_value(const std::string& tok, bool infinities) {
   return v;
 }
 
-// One formula, checked: returns the text muParser compiles, or a mistake.
-// `base` is the offset of `expr` in its line.
-std::optional<Mistake> check_formula(const std::string& expr, std::size_t base, int n) {
+// One formula, checked: a mistake, or none, and `expr` made the text muParser
+// compiles.  `base` is the offset of `expr` in its line.
+std::optional<Mistake> check_formula(std::string& expr, std::size_t base, int n) {
   struct Paren {
     bool function;
   };
@@ -196,6 +196,14 @@ std::optional<Mistake> check_formula(const std::string& expr, std::size_t base, 
         if (call) return Mistake{base + i, "'" + name + "' is a constant, not a function"};
       } else if (is_function(name)) {
         if (!call) return Mistake{base + i, "function '" + name + "' needs its arguments in parentheses"};
+        // Blanks between a function and its parenthesis ("sin (x1)") are
+        // ordinary, but muParser reads no function name without its
+        // parenthesis: they move behind it, so every later character keeps
+        // its place for the messages.
+        if (k > j) {
+          expr[j] = '(';
+          for (std::size_t b = j + 1; b <= k; ++b) expr[b] = ' ';
+        }
         parens.push_back({true});
         i = k + 1;
         continue;
@@ -274,7 +282,10 @@ std::optional<Mistake> compile(mu::Parser& p, const std::string& expr, std::size
       case mu::ecTOO_MANY_PARAMS: what = "too many arguments for '" + e.GetToken() + "'"; break;
       case mu::ecTOO_FEW_PARAMS: what = "too few arguments for '" + e.GetToken() + "'"; break;
       case mu::ecEMPTY_EXPRESSION: what = "the formula is missing"; break;
-      default: what = "cannot read the formula (" + e.GetMsg() + ")"; break;
+      case mu::ecUNASSIGNABLE_TOKEN: what = "unexpected '" + e.GetToken() + "'"; break;
+      // The library's own messages are not the system's: any other verdict
+      // is told in its words.
+      default: what = "the formula cannot be read from here"; break;
     }
     return Mistake{at, what};
   }
@@ -446,7 +457,10 @@ class Reader {
       const std::string& w = words[0].first;
       bool integer = !w.empty() && w.find_first_not_of("0123456789") == std::string::npos;
       if (!integer) fail(*vars, words[0].second, "unreadable number '" + w + "': the number of variables is a whole number");
-      int n = w.size() > 3 ? 1000 : std::stoi(w);
+      // Leading zeros are no digits of the count ("0002" is 2, as "015" is 15).
+      const std::size_t first = std::min(w.find_first_not_of('0'), w.size());
+      const std::string digits = w.substr(first);
+      int n = digits.size() > 3 ? 1000 : digits.empty() ? 0 : std::stoi(digits);
       if (n < 1 || n > UserProblem::MAX_VARIABLES)
         fail(*vars, words[0].second, "there may be 1 to 50 variables, not " + w);
       problem->n = n;

@@ -30,6 +30,7 @@ class LibraryProblem final : public UserProblem {
     if (n_eq > 0) equalities_(x, h);
   }
   bool has_gradient() const override { return gradient_ != nullptr; }
+  bool thread_safe() const override { return thread_safe_; }
   void gradient(const double* x, double* g) override { gradient_(x, g); }
 
   void* handle_ = nullptr;
@@ -37,6 +38,7 @@ class LibraryProblem final : public UserProblem {
   void (*inequalities_)(const double*, double*) = nullptr;
   void (*equalities_)(const double*, double*) = nullptr;
   void (*gradient_)(const double*, double*) = nullptr;
+  bool thread_safe_ = false;
 };
 
 std::string file_name(const std::string& path) {
@@ -49,6 +51,37 @@ std::string number(double v) {
   o.precision(17);
   o << v;
   return o.str();
+}
+
+// A library's name as the console may show it: its printable characters
+// (UTF-8), every other one, a control (ESC, BEL, DEL, C1) or a byte that is no
+// UTF-8, as '?'; at most NAME_CHARS characters.
+constexpr std::size_t NAME_CHARS = 64;
+std::string printable(const char* text) {
+  std::string out;
+  std::size_t chars = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && chars < NAME_CHARS; ++chars) {
+    const unsigned c = *p;
+    const int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    unsigned cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    bool ok = len > 0;
+    for (int k = 1; ok && k < len; ++k) {
+      ok = (p[k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points beyond Unicode are no text.
+    static const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+    ok = ok && cp >= least[len] && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+    if (ok && !control) {
+      out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
+      p += len;
+    } else {
+      out += '?';
+      p += ok ? len : 1;  // a control is one '?', as is each stray byte
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -90,6 +123,9 @@ std::unique_ptr<UserProblem> load_problem_library(const std::string& path, std::
   p->equalities_ = reinterpret_cast<void (*)(const double*, double*)>(symbol("kvam_problem_equalities"));
   p->gradient_ = reinterpret_cast<void (*)(const double*, double*)>(symbol("kvam_problem_gradient"));
 
+  if (auto safe = reinterpret_cast<int (*)()>(symbol("kvam_problem_thread_safe")))
+    p->thread_safe_ = safe() != 0;
+
   int n = 0, m = 0, q = 0;
   reinterpret_cast<void (*)(int*, int*, int*)>(symbol("kvam_problem_sizes"))(&n, &m, &q);
   if (n < 1 || n > UserProblem::MAX_VARIABLES) {
@@ -129,7 +165,10 @@ std::unique_ptr<UserProblem> load_problem_library(const std::string& path, std::
   p->name = file_name(path);
   if (auto name = reinterpret_cast<const char* (*)()>(symbol("kvam_problem_name"))) {
     const char* text = name();
-    if (text && *text) p->name = text;
+    // Mend: the name was shown as the library gave it, screen controls and
+    // all (a screen clear, a window title) → only its printable characters,
+    // others as '?', and at most 64 of them.
+    if (text && *text) p->name = printable(text);
   }
   return p;
 }

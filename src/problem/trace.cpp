@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "common/exit.h"
+#include "common/methods.h"
 #include "common/shared_state.h"
 
 namespace kvam {
@@ -42,6 +43,10 @@ std::string base_name(const SharedState& s) {
 }  // namespace
 
 std::string method_name(const SharedState& s) {
+  if (const MethodRow* r =
+          method_row(s.METHOD, s.BASE, s.VM_METHOD, s.POWELL_MODE, s.PENALTY_FLAG, s.GG_FLAG))
+    return std::string(r->name);
+  // Cells that no dialogue writes (tests set them directly).
   if (s.METHOD == 1) return "flexible tolerance";
   if (s.METHOD == 5) return "gradient-random search";
   if (s.GG_FLAG == 1) return "method of gradients/" + base_name(s);
@@ -171,21 +176,24 @@ void Trace::header(int nvar) {
   file_->end_row();
 }
 
-void Trace::begin_run(std::string_view method, int nvar) {
+void Trace::begin_run(std::string_view method, int nvar, bool with_last_request) {
   if (in_run_) end_run();
   header(nvar);
   in_run_ = true;
   ++run_;
   request_ = 0;
   method_ = method;
-  pending_ = false;
-  last_n_ = 0;
+  if (!with_last_request) {
+    pending_ = false;
+    last_n_ = 0;
+  }
 }
 
 void Trace::end_run() {
   if (!in_run_) return;
   emit_pending();
   in_run_ = false;
+  last_n_ = 0;
   file_->flush();
 }
 
@@ -206,8 +214,7 @@ void Trace::attach(Violation& v, bool inequality, double sum) const {
 }
 
 void Trace::objective(const Point& x, int n, double f, bool computed) {
-  if (!in_run_) return;
-  emit_pending();
+  if (in_run_) emit_pending();
   pending_ = true;
   pending_computed_ = computed;
   pending_n_ = n;
@@ -217,7 +224,6 @@ void Trace::objective(const Point& x, int n, double f, bool computed) {
 }
 
 void Trace::inequalities(const Point& x, int n, std::span<const double> g) {
-  if (!in_run_) return;
   double sum = 0.0;
   for (double v : g)
     if (v < 0.0 || std::isnan(v)) sum = sum - v;
@@ -225,7 +231,6 @@ void Trace::inequalities(const Point& x, int n, std::span<const double> g) {
 }
 
 void Trace::equalities(const Point& x, int n, std::span<const double> h) {
-  if (!in_run_) return;
   double sum = 0.0;
   for (double v : h) sum = sum + std::fabs(v);
   record_sum(x, n, false, sum);

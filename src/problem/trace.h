@@ -90,8 +90,10 @@ class Trace {
 
   // A run starts: rows from now on belong to run `run_number() + 1`.
   // `nvar` fixes the number of coordinate columns of the header, which is
-  // written before the first run's first row.
-  void begin_run(std::string_view method, int nvar);
+  // written before the first run's first row.  With `with_last_request` the
+  // last objective request made before the run (the start listing's, when
+  // it stopped the run) becomes the run's first row.
+  void begin_run(std::string_view method, int nvar, bool with_last_request = false);
   // The run's last row is written and the buffer flushed.
   void end_run();
   bool in_run() const { return in_run_; }
@@ -138,7 +140,7 @@ class Trace {
 
   // The last objective request, written when the next one comes or the run
   // ends, so that a constraint evaluation right after it can still add the
-  // violation.
+  // violation.  Outside a run it is only held, for begin_run.
   bool pending_ = false;
   bool pending_computed_ = false;
   int pending_n_ = 0;

@@ -28,6 +28,11 @@ class UserProblem {
   // grad[0..n-1]: the objective's analytic gradient (only when has_gradient).
   virtual void gradient(const double*, double*) {}
 
+  // Whether the routines may be called from several threads at once (a
+  // problem library says so by kvam_problem_thread_safe); otherwise
+  // sessions in different threads call them under one lock.
+  virtual bool thread_safe() const { return true; }
+
   // The number of bound constraints: one for each finite bound.
   int bound_count() const;
 

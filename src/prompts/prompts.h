@@ -13,15 +13,12 @@ namespace kvam {
 struct SharedState;
 class Text;
 
-class Prompts {
+// Where a question gets its answer.  The dialogue asks it on the console or
+// reads the answer file (Prompts); a run described in advance answers the
+// questions a method asks in the middle of its run from that description.
+class Questions {
  public:
-  Prompts(SharedState& s, Text& t);
-
-  // QVFORT: writes message n to the console (never to the report device).
-  // Numbers without a message write nothing.
-  void QVFORT(int n);
-  // QDOSHI: writes message 23 (the input-error notice) and sets the flag to 1.
-  void QDOSHI(int& flag);
+  virtual ~Questions() = default;
 
   // How a question deviates from the usual pattern.
   struct Options {
@@ -29,14 +26,12 @@ class Prompts {
     bool console_only = false;  // the answer is always read on the console
   };
 
-  // Asks message `msg` until the answer is readable and `valid` accepts it:
-  // the question is shown in dialogue mode only; the answer comes from the
-  // console or from the answer file; an unreadable answer (or the end of the
-  // answer file) switches to dialogue mode on the console and asks again; a
-  // value outside the allowed set prints the input-error notice, switches to
-  // the console and asks again.
-  void ask(int msg, std::span<const Target> targets, const std::function<bool()>& valid,
-           Options opt);
+  // Fills the targets of message `msg` with an answer that `valid` accepts.
+  virtual void ask(int msg, std::span<const Target> targets, const std::function<bool()>& valid,
+                   Options opt) = 0;
+  // QDOSHI: an answer was refused after the fact (the flag is set to 1).
+  virtual void QDOSHI(int& flag) = 0;
+
   void ask(int msg, std::initializer_list<Target> targets, const std::function<bool()>& valid,
            Options opt) {
     ask(msg, std::span<const Target>(targets.begin(), targets.size()), valid, opt);
@@ -44,10 +39,51 @@ class Prompts {
   void ask(int msg, std::initializer_list<Target> targets, const std::function<bool()>& valid) {
     ask(msg, targets, valid, Options{});
   }
+};
+
+class Prompts : public Questions {
+ public:
+  Prompts(SharedState& s, Text& t);
+
+  // QVFORT: writes message n to the console (never to the report device).
+  // Numbers without a message write nothing.
+  void QVFORT(int n);
+  // QDOSHI: writes message 23 (the input-error notice) and sets the flag to 1.
+  void QDOSHI(int& flag) override;
+
+  // Asks message `msg` until the answer is readable and `valid` accepts it:
+  // the question is shown in dialogue mode only; the answer comes from the
+  // console or from the answer file; an unreadable answer (or the end of the
+  // answer file) switches to dialogue mode on the console and asks again; a
+  // value outside the allowed set prints the input-error notice, switches to
+  // the console and asks again.
+  using Questions::ask;
+  void ask(int msg, std::span<const Target> targets, const std::function<bool()>& valid,
+           Options opt) override;
 
  private:
   SharedState& s;
   Text& t;
+};
+
+// The questions of the methods go to the dialogue, or to the source a run
+// layer puts in its place for one run.
+class QuestionSwitch : public Questions {
+ public:
+  explicit QuestionSwitch(Questions& dialogue) : dialogue_(dialogue), to_(&dialogue) {}
+  // The source of the next questions; null: the dialogue again.
+  void use(Questions* q) { to_ = q ? q : &dialogue_; }
+
+  using Questions::ask;
+  void ask(int msg, std::span<const Target> targets, const std::function<bool()>& valid,
+           Options opt) override {
+    to_->ask(msg, targets, valid, opt);
+  }
+  void QDOSHI(int& flag) override { to_->QDOSHI(flag); }
+
+ private:
+  Questions& dialogue_;
+  Questions* to_;
 };
 
 }  // namespace kvam

@@ -36,8 +36,8 @@ constexpr double TINY_SIDE = 9.99999983775159e-18;
 
 }  // namespace
 
-RandomSearch::RandomSearch(SharedState& st, Text& tx, Problem& pr, Prompts& pp, Reports& rp)
-    : s(st), t(tx), problem(pr), prompts(pp), reports(rp) {}
+RandomSearch::RandomSearch(SharedState& st, Text& tx, Problem& pr, Questions& pp, Reports& rp)
+    : s(st), t(tx), problem(pr), questions(pp), reports(rp) {}
 
 
 // QLUTCH: dialogue, step-control constants of the level, search loop.
@@ -101,7 +101,7 @@ void RandomSearch::set_level(int level) {
 // From question 41 on every question is asked on the console, also in batch
 // mode; wrong answers get the input-error notice and the question again.
 void RandomSearch::QBNIKO(int N, int M, Point& X) {
-  Prompts& p = prompts;
+  Questions& p = questions;
   GDIR.fill(0.0);
   reports.echo("(/,/,/,/,20X,'*****  ГPAДИEHTHO-CЛУЧAЙHЫЙ ПOИCK  *****',/)");
 
@@ -128,7 +128,7 @@ void RandomSearch::QBNIKO(int N, int M, Point& X) {
         targets.emplace_back(XU(i));
       }
       p.ask(25, std::span<const Target>(targets.data(), targets.size()), [] { return true; },
-            Prompts::Options{});
+            Questions::Options{});
     }
     // Mend: in a box whose half range overflows the draw would repeat forever → the box is refused.
     bool wrong = false;

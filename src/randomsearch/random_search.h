@@ -21,12 +21,12 @@ namespace kvam {
 struct SharedState;
 class Text;
 class Problem;
-class Prompts;
+class Questions;
 class Reports;
 
 class RandomSearch {
  public:
-  RandomSearch(SharedState& s, Text& t, Problem& problem, Prompts& prompts, Reports& reports);
+  RandomSearch(SharedState& s, Text& t, Problem& problem, Questions& questions, Reports& reports);
 
   // QLUTCH: one run of the search from X (N variables, M functional
   // constraints; M = 0 is taken as 1 and written back).  Results: X (the base
@@ -145,7 +145,7 @@ class RandomSearch {
   SharedState& s;
   Text& t;
   Problem& problem;
-  Prompts& prompts;
+  Questions& questions;
   Reports& reports;
 };
 

@@ -74,9 +74,12 @@ void Reports::QPT2(int& POWELL_MODE) {
     if (s.LINE_MODE == 1) echo("(/,/,' ИCПOЛЬЗOBAЛCЯ MACШTAБИPOBAHHЫЙ OДHOMEPHЫЙ ПOИCK',2(/))");
     if (s.LINE_MODE == 2) echo("(/,/,' ИCПOЛЬЗOBAЛCЯ HEMACШTAБИPOBAHHЫЙ OДHOMEPHЫЙ ПOИCK',2(/))");
   }
-  if (s.STOP_FLAG == 1)
+  // Mend: a run stopped by an objective beyond 1e30 was reported as stopped by the user → the
+  // notice only when the user asked (the 10**30 line has told the other cause).
+  if (s.STOP_FLAG == 1 && s.STOP_DIVERGED != 1)
     echo("(/,1X,'!*!*!   OПTИMИЗAЦИЯ ПPEKPAЩEHA ПO TPEБOBAHИЮ ПOЛЬЗOBATEЛЯ   !*!*!')");
   int stop = s.STOP_FLAG;
+  const int diverged = s.STOP_DIVERGED;
   s.STOP_FLAG = 0;
   if (s.FINAL_RUN == 1) s.FINAL_REPORT = 1;
   for (int i = 1; i <= s.NX; ++i) {
@@ -87,6 +90,7 @@ void Reports::QPT2(int& POWELL_MODE) {
   }
   if (s.FINAL_REPORT == 1) problem.QROBLM(3);
   s.STOP_FLAG = stop;
+  s.STOP_DIVERGED = diverged;
 }
 
 // QRINGR: the violation sum at the final point of the method of gradients.

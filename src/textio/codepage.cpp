@@ -168,6 +168,24 @@ void append_codepage(std::string& out, std::string_view utf8, CodePage cp) {
   }
 }
 
+std::string_view EncodedTexts::of(std::string_view utf8, CodePage cp) {
+  if (utf8.size() > kLongest) {
+    long_.clear();
+    append_codepage(long_, utf8, cp);
+    return long_;
+  }
+  const auto at = reinterpret_cast<std::uintptr_t>(utf8.data());
+  Entry& e = entries_[((at >> 4) ^ (at >> 10) ^ utf8.size()) % entries_.size()];
+  if (e.at != utf8.data() || e.cp != cp || std::string_view(e.utf8) != utf8) {
+    e.at = utf8.data();
+    e.cp = cp;
+    e.utf8.assign(utf8);
+    e.bytes.clear();
+    append_codepage(e.bytes, utf8, cp);
+  }
+  return e.bytes;
+}
+
 std::string to_codepage(std::string_view utf8, CodePage cp) {
   std::string out;
   append_codepage(out, utf8, cp);

@@ -2,6 +2,7 @@
 // code pages of the channels.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,29 @@ std::string to_codepage(std::string_view utf8, CodePage cp);
 // in CP866 the control byte 0x0F is the sun symbol and 0xFF a no-break space.
 void append_utf8(std::string& out, std::string_view bytes, CodePage cp);
 std::string to_utf8(std::string_view bytes, CodePage cp);
+
+// The code-page bytes of the texts a channel writes again and again (the
+// fixed labels of report lines: a population run writes each of them some
+// 200,000 times), each encoded once.  A text is looked up by where it lies and
+// then compared byte for byte, so that a text changed in place, or another
+// text at the same place, is encoded anew: the bytes are always those of
+// append_codepage.
+class EncodedTexts {
+ public:
+  // The bytes of `utf8` in `cp`; valid until the next call.
+  std::string_view of(std::string_view utf8, CodePage cp);
+
+ private:
+  // Texts longer than this are encoded at every call, into `long_`.
+  static constexpr std::size_t kLongest = 240;
+  struct Entry {
+    const char* at = nullptr;
+    CodePage cp = CodePage::CP866;
+    std::string utf8, bytes;
+  };
+  std::array<Entry, 64> entries_;
+  std::string long_;
+};
 
 // True when the text is well-formed UTF-8.
 bool is_utf8(std::string_view text);

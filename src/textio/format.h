@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/codepage.h"
 #include "textio/item.h"
 
 namespace kvam {
@@ -22,6 +23,7 @@ class Record {
   virtual ~Record() = default;
   std::string line;   // bytes of the current record (code page of the channel)
   bool open = false;  // the last write ended with '$'
+  EncodedTexts texts; // the code-page bytes of the text items written here
   // Ends the current record: emits line + CR LF, clears line and open.
   virtual void end() = 0;
 };

@@ -44,7 +44,6 @@ void write_free(Record& rec, std::span<const Item> items, CodePage cp) {
   rec.open = false;
   line.push_back(' ');
   bool record_has_items = false;
-  static std::string text;  // code-page bytes of a text item, reused
   for (const Item& it : items) {
     char buf[numform::FREE_REAL_WIDTH];
     const char* p = buf;
@@ -56,12 +55,12 @@ void write_free(Record& rec, std::span<const Item> items, CodePage cp) {
       case Item::Kind::Real:
         n = static_cast<std::size_t>(numform::free_real(buf, it.d));
         break;
-      default:
-        text.clear();
-        append_codepage(text, it.s, cp);
+      default: {
+        const std::string_view text = rec.texts.of(it.s, cp);
         p = text.data();
         n = text.size();
         break;
+      }
     }
     // An item that does not fit into the rest of the record starts the next
     // one (an item longer than a whole record is written unbroken).

@@ -253,11 +253,6 @@ struct Cursor {
   }
 };
 
-std::string& scratch() {
-  static std::string s;
-  return s;
-}
-
 // One data item with one data descriptor.  Items of another kind than the
 // descriptor expects are converted: integers to doubles for F, E and D,
 // doubles rounded to integers for I, numbers in their free form for A; a text
@@ -268,10 +263,7 @@ void write_item(Cursor& cur, const Elem& e, const Item& it, CodePage cp) {
   if (e.op == Op::Text) {
     std::string_view bytes;
     if (it.kind == Item::Kind::Text) {
-      std::string& s = scratch();
-      s.clear();
-      append_codepage(s, it.s, cp);
-      bytes = s;
+      bytes = cur.rec.texts.of(it.s, cp);
     } else {
       n = it.kind == Item::Kind::Int ? numform::free_int(buf, it.i) : numform::free_real(buf, it.d);
       std::size_t b = 0, z = static_cast<std::size_t>(n);
@@ -336,10 +328,10 @@ struct TextHash {
 }  // namespace
 
 const Layout& layout_of(std::string_view source) {
-  // Never destroyed: writes may still happen while statics are torn down.
-  static auto* cache = new std::unordered_map<std::string, Layout, TextHash, std::equal_to<>>();
-  auto it = cache->find(source);
-  if (it == cache->end()) it = cache->emplace(std::string(source), Layout(source)).first;
+  // The calling thread's own: sessions in different threads share nothing.
+  thread_local std::unordered_map<std::string, Layout, TextHash, std::equal_to<>> cache;
+  auto it = cache.find(source);
+  if (it == cache.end()) it = cache.emplace(std::string(source), Layout(source)).first;
   return it->second;
 }
 

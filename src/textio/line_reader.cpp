@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/signals.h"
+
 namespace kvam {
 
 namespace {
@@ -16,6 +18,7 @@ void LineReader::reset(int fd) {
   pos_ = len_ = 0;
   part_.clear();
   skipping_ = false;
+  skipped_ = 0;
   eof_ = false;
   error_ = 0;
 }
@@ -31,6 +34,10 @@ bool LineReader::fill(bool terminal_input, const std::function<void()>& interrup
   if (buf_.size() < BLOCK) buf_.resize(BLOCK);
   pos_ = len_ = 0;
   for (;;) {
+    // Mend: an input that never ends its line (/dev/zero) was read at full
+    // speed without a look at the signals, and SIGTERM did not end it → every
+    // block read looks at them first.
+    leave_on_signal();
     ssize_t n = ::read(fd_, buf_.data(), BLOCK);
     if (n > 0) {
       len_ = static_cast<std::size_t>(n);
@@ -70,11 +77,21 @@ LineReader::Result LineReader::next(std::string& line, bool terminal_input,
     }
     const char* p = buf_.data() + pos_;
     const void* nl = std::memchr(p, '\n', len_ - pos_);
-    if (nl) {
-      pos_ += static_cast<std::size_t>(static_cast<const char*>(nl) - p) + 1;
+    const std::size_t seg = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : len_ - pos_;
+    // Mend: a line without an end (/dev/zero) was skipped for ever → a line
+    // of MAX_UNENDED bytes or more is the end of the input (on a terminal, of
+    // this read: the question is asked again, as after Ctrl-D).
+    if (MAX_LINE + skipped_ + seg >= MAX_UNENDED) {
       skipping_ = false;
-    } else {
-      pos_ = len_;
+      eof_ = !terminal_input;
+      pos_ = len_ = 0;
+      return Result::End;
+    }
+    skipped_ += seg;
+    pos_ += seg;
+    if (nl) {
+      ++pos_;
+      skipping_ = false;
     }
   }
   for (;;) {
@@ -96,6 +113,7 @@ LineReader::Result LineReader::next(std::string& line, bool terminal_input,
       part_.append(p, room);
       pos_ += room;
       skipping_ = true;
+      skipped_ = 0;
       return finish(line);
     }
     part_.append(p, seg);

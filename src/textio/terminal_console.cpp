@@ -13,6 +13,7 @@
 #include "common/exit.h"
 #include "common/signals.h"
 #include "textio/codepage.h"
+#include "textio/terminal_writer.h"
 
 namespace kvam {
 
@@ -102,26 +103,6 @@ std::int64_t now_ns() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// Writes every byte; false (with errno) when the descriptor refuses them.
-bool write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // Standard output shared in non-blocking mode: wait until it drains.
-        struct pollfd pf = {fd, POLLOUT, 0};
-        ::poll(&pf, 1, -1);
-        continue;
-      }
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
 }  // namespace
 
 TerminalConsole::TerminalConsole(Render render) {
@@ -137,6 +118,7 @@ TerminalConsole::~TerminalConsole() {
     flush();
   } catch (const ProgramExit&) {
   }
+  writer_.reset();
   restore();
   if (tty_ >= 0) close(tty_);
 }
@@ -183,7 +165,20 @@ void TerminalConsole::write(std::string_view cp866) {
 }
 
 void TerminalConsole::put(std::string_view cp866) {
-  if (out_tty_) keep_last_lines(cp866);
+  if (out_tty_) {
+    keep_last_lines(cp866);
+    if (has_writer()) {
+      // The writer thread shows the bytes: the run only hands them over, in
+      // pieces, and at once when the last hand-over is kInterval old.
+      if (out_failed_) return;
+      out_.append(cp866);
+      if (writer_->due())
+        flush();
+      else if (out_.size() >= TerminalWriter::kHandOff)
+        hand_off();
+      return;
+    }
+  }
   if (utf8_) {
     append_utf8(out_, cp866, CodePage::CP866);
   } else {
@@ -197,22 +192,50 @@ void TerminalConsole::put(std::string_view cp866) {
   }
 }
 
+bool TerminalConsole::has_writer() {
+  if (writer_) return true;
+  if (writer_tried_) return false;
+  writer_tried_ = true;
+  try {
+    writer_ = std::make_unique<TerminalWriter>(STDOUT_FILENO, utf8_);
+  } catch (const std::exception&) {
+    // No thread to be had: the run writes its bytes itself.
+  }
+  return writer_ != nullptr;
+}
+
+void TerminalConsole::hand_off() {
+  writer_->hand(out_);
+  if (writer_->error() != 0) write_failed(writer_->error());
+}
+
+void TerminalConsole::write_failed(int err) {
+  // Mend: a console that could not be written was passed over in silence
+  // and the program ended with status 0 → a failed write ends the program
+  // with a diagnostic and status 2, its files flushed; later console text
+  // is dropped.
+  out_failed_ = true;
+  out_.clear();
+  std::string msg = "kvam: console (standard output): cannot write: ";
+  msg += std::strerror(err);
+  msg += '\n';
+  (void)write_fully(STDERR_FILENO, msg.data(), msg.size());
+  throw ProgramExit{EXIT_FATAL};
+}
+
 void TerminalConsole::flush() {
-  if (!out_.empty()) {
-    // Mend: a console that could not be written was passed over in silence
-    // and the program ended with status 0 → a failed write ends the program
-    // with a diagnostic and status 2, its files flushed; later console text
-    // is dropped.
-    if (!out_failed_ && !write_all(STDOUT_FILENO, out_.data(), out_.size())) {
-      out_failed_ = true;
-      const int err = errno;
+  if (writer_) {
+    if (out_failed_) {
       out_.clear();
-      std::string msg = "kvam: console (standard output): cannot write: ";
-      msg += std::strerror(err);
-      msg += '\n';
-      (void)write_all(STDERR_FILENO, msg.data(), msg.size());
-      throw ProgramExit{EXIT_FATAL};
+      return;
     }
+    writer_->hand(out_);
+    writer_->drain();
+    if (writer_->error() != 0) write_failed(writer_->error());
+    return;
+  }
+  if (!out_.empty()) {
+    if (!out_failed_ && !write_fully(STDOUT_FILENO, out_.data(), out_.size())) write_failed(errno);
     out_.clear();
   }
   if (out_tty_) last_flush_ns_ = now_ns();
@@ -249,12 +272,21 @@ void TerminalConsole::keep_last_lines(std::string_view cp866) {
     open_line_.append(cp866);
     return;
   }
-  std::size_t prev = lf == 0 ? std::string_view::npos : cp866.rfind('\n', lf - 1);
-  std::string last = prev == std::string_view::npos ? open_line_ + std::string(cp866.substr(0, lf + 1))
-                                                    : std::string(cp866.substr(prev + 1, lf - prev));
   // A line with nothing visible (an empty record ending a prompt) keeps the
-  // line before it as the one a question is known by.
-  if (last.find_first_not_of(" \r\n") != std::string::npos) last_line_ = std::move(last);
+  // line before it as the one a question is known by.  (No copy is made per
+  // line: the two strings keep their room.)
+  auto visible = [](std::string_view t) { return t.find_first_not_of(" \r\n") != std::string_view::npos; };
+  std::size_t prev = lf == 0 ? std::string_view::npos : cp866.rfind('\n', lf - 1);
+  if (prev == std::string_view::npos) {
+    const std::string_view rest = cp866.substr(0, lf + 1);
+    if (visible(open_line_) || visible(rest)) {
+      last_line_.assign(open_line_);
+      last_line_.append(rest);
+    }
+  } else {
+    const std::string_view last = cp866.substr(prev + 1, lf - prev);
+    if (visible(last)) last_line_.assign(last);
+  }
   open_line_.assign(cp866.substr(lf + 1));
 }
 
@@ -349,7 +381,8 @@ bool TerminalConsole::key_waiting() {
   if (g_pending_signal) check_signal();
   // Every 64th poll: text that a run printed just before a long stretch
   // without output would otherwise stay unseen until its next line.
-  if ((++polls_ & 63u) == 0 && out_tty_ && !out_.empty() && now_ns() - last_flush_ns_ >= 50000000)
+  if ((++polls_ & 63u) == 0 && out_tty_ && !out_.empty() &&
+      (writer_ ? writer_->due() : now_ns() - last_flush_ns_ >= 50000000))
     flush();
   if (tty_ < 0) {
     if (tty_tried_ || !open_tty()) return false;

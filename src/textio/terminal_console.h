@@ -5,7 +5,9 @@
 // as a DOS display would show the bytes (forced either way by the options
 // --cp866 and --utf8).  Output is buffered and flushed before every read of
 // an answer or a key, at exit, and on a terminal at least every 50 ms (also
-// while a run polls keys without printing).  A write that standard output
+// while a run polls keys without printing).  On a terminal a thread of its
+// own writes the bytes (TerminalWriter): the run hands them over in pieces
+// and goes on computing while the terminal takes them.  A write that standard output
 // refuses (a closed pipe, a full disk) ends the program: a diagnostic on
 // stderr and ProgramExit with status 2.
 //
@@ -20,10 +22,12 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "textio/console.h"
 #include "textio/line_reader.h"
+#include "textio/terminal_writer.h"
 
 namespace kvam {
 
@@ -58,6 +62,9 @@ class TerminalConsole : public Console {
   void poll_tty();  // drain_tty for the key poll: never stopped in the background
   void check_signal();
   void put(std::string_view cp866);
+  bool has_writer();  // starts the writer thread on first use
+  void hand_off();
+  [[noreturn]] void write_failed(int err);
   void keep_last_lines(std::string_view cp866);
   void show_question_again();
 
@@ -66,7 +73,11 @@ class TerminalConsole : public Console {
   bool in_tty_ = false;
   std::string out_;
   bool out_failed_ = false;  // standard output refused a write: the rest is dropped
-  std::int64_t last_flush_ns_ = 0;
+  std::int64_t last_flush_ns_ = 0;  // without a writer thread: the last write to the terminal
+  // On a terminal: the thread that writes the bytes, so that the terminal's
+  // time over them is not the run's (none when no thread could be started).
+  std::unique_ptr<TerminalWriter> writer_;
+  bool writer_tried_ = false;
   // On a terminal: the text of the line being written (after the last line
   // end) and the last whole line with something visible, to show the
   // pending question again after the program was stopped and continued.

@@ -176,6 +176,16 @@ bool Text::try_open(int unit, const std::string& name, OpenMode mode, CodePage c
     channels_[unit] = nullptr;  // the display: the console's own channel
     return true;
   }
+  // Mend: a report or answer file named as the trace or the record file was
+  // written over or read back as it grew → such a name fails to open.
+  if (struct stat st; !kept_apart_.empty() && ::stat(name.c_str(), &st) == 0) {
+    for (const KeptApart& k : kept_apart_) {
+      if (k.dev == st.st_dev && k.ino == st.st_ino) {
+        why = "cannot open: it is " + k.what;
+        return false;
+      }
+    }
+  }
   auto ch = std::make_unique<Channel>(*this, unit, name, cp, false);
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -210,6 +220,11 @@ bool Text::try_open(int unit, const std::string& name, OpenMode mode, CodePage c
   ch->writable = mode != OpenMode::Existing;
   channels_[unit] = std::move(ch);
   return true;
+}
+
+void Text::keep_apart(const std::string& path, const std::string& what) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) kept_apart_.push_back({st.st_dev, st.st_ino, what});
 }
 
 void Text::close(int unit) {

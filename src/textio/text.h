@@ -15,6 +15,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "textio/channels.h"
 #include "textio/console.h"
@@ -47,6 +50,9 @@ class Text {
   // returns false with the reason in `why`.
   bool try_open(int unit, const std::string& name, OpenMode mode, CodePage cp, std::string& why);
   void close(int unit);
+  // Keeps every channel off the file at `path` (the trace, the record file):
+  // an open of it, by any name, fails with "it is " + `what` as the reason.
+  void keep_apart(const std::string& path, const std::string& what);
   bool is_open(int unit) const;
   const std::string& name_of(int unit) const;
   // Positions the channel at its start; a following write replaces the
@@ -140,6 +146,12 @@ class Text {
 
   Console& console_;
   std::unique_ptr<Channel> console_channel_;
+  struct KeptApart {
+    dev_t dev;
+    ino_t ino;
+    std::string what;
+  };
+  std::vector<KeptApart> kept_apart_;
   std::map<int, std::unique_ptr<Channel>> channels_;
   bool exiting_ = false;
 };

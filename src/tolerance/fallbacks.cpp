@@ -19,6 +19,10 @@ constexpr double ONE_PERCENT = 0.009999999776482582;  // 0.01 in single precisio
 constexpr double FIVE_PERCENT = 0.05000000074505806;  // 0.05 in single precision
 constexpr double RESOLUTION = 9.9999998245167e-15;    // 1e-14 in single precision
 constexpr int BACK_OFF_STEPS = 20;
+// Bracket steps on one coordinate: the steps grow by s each, so a million of
+// them reach 5e11 s (s = 20 PHI; a walk of 1 from a bound at PHI = 1e-9 takes
+// ten thousand), in well under a second of evaluations.
+constexpr int BRACKET_STEPS = 1000000;
 
 // A bracket end scaled to its decimal mantissa: values up to 1 are moved up
 // into [0.1, 1), larger ones divided by the power of ten above their integer
@@ -62,7 +66,10 @@ bool Tolerance::coordinate_search() {
     double c = 1;
     trial(HI, X(B, I) + c * st);
     trial(LO, X(B, I) - c * st);
-    for (;;) {
+    // Mend: a sum without a lower bound (a negative Pareto multiplier) falls
+    // with every step, and the bracket grew for ever without a word → after
+    // BRACKET_STEPS steps the golden section takes the bracket reached.
+    for (int steps = 0; steps < BRACKET_STEPS; ++steps) {
       if (T(HI) < T(B)) {
         move(LO, B);
         move(B, HI);

@@ -56,6 +56,7 @@ void Tolerance::QEASBL() {
   // in XEVAL; the caller then takes the saving exit.
   auto give_up = [&] {
     s.PHIMIN = GIVE_UP;
+    note_end(s.RUN_END, RunEnd::FeasibilityFailed);
     t.write(s.OUT_UNIT, "(/,1X,'* * * * * * ПOДПPOГPAMMA FEASBL HE MOЖET HAЙTИ ДOПУCTИMУЮ TOЧKУ * * * * * *')");
     t.write(s.OUT_UNIT, "(/,/,1X,'HEBOЗMOЖHO УДOBЛETBOPИTЬ HAPУШEHHOE OГPAHИЧEHИE ИCXOДЯ ИЗ ЭTOГO BEKTOPA',/,' ПOИCK CЛEДУET ПPEKPATИTЬ, BЫБPATЬ HOBЫЙ BEКТOP И ПOBTOPИTЬ PEШEHИE BHOBЬ')");
     std::vector<Item> x;
@@ -82,6 +83,7 @@ void Tolerance::QEASBL() {
     // 3. Iteration.
     if (s.STOP_FLAG == 1) {
       s.PHIMIN = GIVE_UP;
+      note_end(s.RUN_END, RunEnd::FeasibilityFailed);
       exit = Exit::Saving;
       break;
     }

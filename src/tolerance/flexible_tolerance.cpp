@@ -30,9 +30,9 @@ constexpr const char* STAR_LINE = "(/,20X,' * * * * * * * * * * * * * * * * * * 
 constexpr const char* COUNT_LINE = "(/,5X,'KOЛИЧECTBO PACЧETOB =',I5,'     KPИTEPИЙ ДOПУCKA =',E25.15)";
 }  // namespace
 
-Tolerance::Tolerance(SharedState& st, Text& tx, Problem& pr, Prompts& pp, Criterion& cr,
+Tolerance::Tolerance(SharedState& st, Text& tx, Problem& pr, Questions& pp, Criterion& cr,
                      Reports& rp)
-    : s(st), t(tx), problem(pr), prompts(pp), criterion(cr), reports(rp) {}
+    : s(st), t(tx), problem(pr), questions(pp), criterion(cr), reports(rp) {}
 
 // The coincidence test of the polyhedron (and of FEASBL's simplex): for every
 // coordinate the spread of the vertices about the centroid, scaled to the
@@ -155,7 +155,7 @@ void Tolerance::QID() {
 
   // 1. Title and print step.
   reports.echo("(/,/,27X,'METOД CKOЛЬЗЯЩEГO ДOПУCKA',/)");
-  if (s.PRINT_MODE != 2) prompts.ask(28, {print_step_}, [] { return true; });
+  if (s.PRINT_MODE != 2) questions.ask(28, {print_step_}, [] { return true; });
 
   // 2. Coefficients and the parameter block.
   alpha_ = 1.0;
@@ -233,8 +233,10 @@ void Tolerance::QID() {
     s.STEP = FIVE_PERCENT * s.PHI;
     if (s.STOP_FLAG == 1) return final_report(false);
     // Mend: an overflowed tolerance could never fall below the accuracy → the run stops unfinished.
-    if (std::isinf(s.PHI)) return final_report(false);
-    if (cannot_end()) return final_report(false);
+    if (std::isinf(s.PHI) || cannot_end()) {
+      note_end(s.RUN_END, RunEnd::NoProgress);
+      return final_report(false);
+    }
     s.NITER = s.NITER + 1;
     if (s.NITER != 2 && coincident(C, V, s.POLY)) {
       if (beta_ < BETA_RAISED) {

@@ -13,13 +13,13 @@ namespace kvam {
 struct SharedState;
 class Text;
 class Problem;
-class Prompts;
+class Questions;
 class Criterion;
 class Reports;
 
 class Tolerance {
  public:
-  Tolerance(SharedState& s, Text& t, Problem& problem, Prompts& prompts, Criterion& criterion,
+  Tolerance(SharedState& s, Text& t, Problem& problem, Questions& questions, Criterion& criterion,
             Reports& reports);
 
   void QID();     // one run of the flexible tolerance method
@@ -45,7 +45,7 @@ class Tolerance {
   SharedState& s;
   Text& t;
   Problem& problem;
-  Prompts& prompts;
+  Questions& questions;
   Criterion& criterion;
   Reports& reports;
 

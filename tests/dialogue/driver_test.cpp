@@ -123,7 +123,7 @@ TEST(Driver, DerivedValues) {
   s.NVAR = 2;
   s.NEQ = 1;
   s.NINEQ = 4;
-  ses.k->driver.derived_values();
+  ses.k->runner.derived_values();
   EXPECT_EQ(s.NVERT, 3);  // raised from 2
   EXPECT_EQ(s.NVERT1, 4);
   EXPECT_EQ(s.DIMF, 2.0);
@@ -137,7 +137,7 @@ TEST(Driver, DerivedValues) {
   EXPECT_EQ(s.GR2, 0.3819660034998966);
   EXPECT_EQ(s.GR3, 0.2360679703149513);
   s.NVAR = 6;
-  ses.k->driver.derived_values();
+  ses.k->runner.derived_values();
   EXPECT_EQ(s.NVERT, 6);
   EXPECT_EQ(s.NVERT1, 7);
   EXPECT_EQ(s.DIMF, 5.0);

@@ -19,7 +19,7 @@ TEST(Limits, HundredConstraintsKeepTheObjectiveSlot) {
   SharedState& s = ses.k->s;
   ASSERT_EQ(ses.run([&] { ses.k->driver.startup(); }), -1);
   ASSERT_EQ(s.NINEQ, 100);
-  ses.k->driver.derived_values();
+  ses.k->runner.derived_values();
   ASSERT_EQ(s.IOBJ, 101);
   for (int i = 1; i <= 50; ++i) s.XEVAL(i) = 0.5;
   double f = 0.0;

@@ -4,7 +4,12 @@
 // and leave through the path that flushes every file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <thread>
@@ -90,13 +95,24 @@ struct Stream {
   const char* name;
   const char* answers;
   const char* report;  // a line of the method's final report (UTF-8)
+  // A problem file, one statement per '/', for --problem; none: the built-in
+  // problem.
+  const char* problem = nullptr;
 };
 
 class HangStreams : public ::testing::TestWithParam<Stream> {};
 
 TEST_P(HangStreams, EndsWithItsReports) {
   test::TempDir dir;
-  auto r = test::run_binary(answers(GetParam().answers), {}, dir.path(), 60);
+  std::vector<std::string> args;
+  if (GetParam().problem) {
+    std::string text = GetParam().problem;
+    for (char& c : text)
+      if (c == '/') c = '\n';
+    std::ofstream(dir.path() / "p.problem") << text << "\n";
+    args = {"--problem", "p.problem"};
+  }
+  auto r = test::run_binary(answers(GetParam().answers), args, dir.path(), 60);
   expect_whole_session(r);
   EXPECT_NE(r.out.find(cp866(GetParam().report)), std::string::npos);
 }
@@ -133,8 +149,53 @@ INSTANTIATE_TEST_SUITE_P(
                "1;1000 45 35;1;"
                "-1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300 -1e308 1e300;"
                "1 2 1 -30;1;2;0",
-               " ЧИCЛO PEAЛИЗAЦИЙ   -   1000"}),
+               " ЧИCЛO PEAЛИЗAЦИЙ   -   1000"},
+        // The flexible tolerance method with a Pareto multiplier of -1: the
+        // weighted sum of the feasibility search falls without a bound, and
+        // its coordinate search stepped on for ever.
+        Stream{"FeasibilitySearchWithANegativeParetoMultiplier", "1;1;1;2 1 0 0;0;1;1;1.0 1e-6;1;1;-1;2;1;0",
+               "  ЭTO HEOKOHЧATEЛЬHЫE OTBETЫ", "variables 2/objective 0/equality max(x2, 413)"},
+        // The method of gradients on an equality that is never met: F stands
+        // while the spread of the window alternates between two values.
+        Stream{"GradientsWithAStandingValueAndAnAlternatingSpread", "1;1;1;3 2 0 0;0;1;1;1.0 1e-6;4;0;6;1;1000;2;0.2;1;0",
+               " ЧИСЛО ИТЕРАЦИЙ                 -  1502",
+               "variables 3/objective x1/equality x3 - 3/equality 1"},
+        // The method of gradients round a corner of its region, with a
+        // switching coefficient of 1: F goes between -17.25 and 0, the spread
+        // round a cycle of 19 iterations.
+        Stream{"GradientsRoundACycle", "1;1;1;6 0 7 1;0;1;1;2.5 1e-8;4;0;6;1;1000;2;1;1;0",
+               " ЧИСЛО ИТЕРАЦИЙ                 -  1545",
+               "variables 6/lower -24.68 -inf -inf -27.64 -8.04 -2.48/upper 9.21 inf inf inf 13.93 1.64/"
+               "objective x5 - x1/inequality min(x1, -4.9) - x2"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// /dev/zero as the console input: its one line without an end is read to the
+// bound and skipped to the next bound, where the input ends (status 3).
+TEST(Hangs, AConsoleInputWithoutLineEndsEnds) {
+  test::TempDir dir;
+  test::BinaryOptions opt;
+  opt.dir = dir.path();
+  opt.timeout_s = 10;
+  opt.in_child = [] {
+    int fd = open("/dev/zero", O_RDONLY);
+    if (fd >= 0) dup2(fd, 0);
+  };
+  auto r = test::run_binary("", opt);
+  ASSERT_FALSE(r.timed_out) << "the program did not end";
+  EXPECT_EQ(r.status, EXIT_END_OF_INPUT) << r.err;
+}
+
+// /dev/zero as the answer file, named in two runs: in each its line is
+// refused and the run goes on at the console (in the second the skip of the
+// rest of that line reaches its bound: the file has ended).
+TEST(Hangs, AnAnswerFileWithoutLineEndsIsRefusedInEveryRun) {
+  test::TempDir dir;
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero");
+  const std::string run = "0;1;1;zero;1.0 1e-6;1;0;2;1;10";
+  auto r = test::run_binary(answers("1;1;1;2 0 4 0;0;" + run + ";1;" + run + ";0"), {}, dir.path(), 10);
+  expect_whole_session(r);
+  EXPECT_EQ(occurrences(r.out, test::finished()), 2);
+}
 
 // A long silent run (print mode 2, a print step of 10^6 kept from the run
 // before, an accuracy of 1e-300: billions of iterations) into a report file.

@@ -167,6 +167,60 @@ TEST(ProblemLibraries, ANameWithoutAFolderIsTakenFromTheCurrentFolderOnly) {
       << r.out;
 }
 
+std::string test_library(const std::string& variant) {
+  return (fs::path(KVAM_BUILD_DIR) / "tests/problem" / ("libproblem_" + variant + ".so")).string();
+}
+
+// A library's name of screen controls (a clear, a window title, a bell, a
+// tab, DEL and the C1 control CSI) and 100 letters: each control is one '?',
+// and the name ends after its 64th character.
+TEST(ProblemLibraries, ANamesControlsAreShownAsQuestionMarksAndItIsCut) {
+  TempDir dir;
+  const std::string lib = test_library("control_name");
+  auto r = run_binary("", {"--utf8", "--problem", lib});
+  EXPECT_EQ(r.status, EXIT_END_OF_INPUT) << r.err;
+  EXPECT_EQ(r.out.rfind(" ЗАДАЧА ?[2J?]0;owned?Quadratic???abcdefghijklmnopqrstuvwxyzabcdefghijkl (" + lib + "): ", 0),
+            0u)
+      << r.out;
+  for (char c : {'\x1b', '\x07', '\t', '\x7f'}) EXPECT_EQ(r.out.find(c), std::string::npos) << int(c);
+}
+
+// A library whose objective calls exit(0) at its third call, in the start
+// listing of a run into a report file: every file holds what was written,
+// one line says what happened, and the status is 2, not the library's 0.
+TEST(ProblemLibraries, ALibraryThatCallsExitEndsWithStatus2AndItsFilesWhole) {
+  TempDir dir;
+  auto r = run_binary("1\n2\n1\n2 0 1 1\n0\n1\n2\nrep.txt\n1.0 1e-6\n1\n0\n1\n1\n10\n0\n",
+                      {"--problem", test_library("calls_exit"), "--trace", "t.csv"}, dir.path(), 10);
+  EXPECT_EQ(r.status, EXIT_FATAL);
+  EXPECT_EQ(r.err,
+            "kvam: the problem library ended the program (it called exit); every file holds what was written to it\n");
+  const std::string rep = dir.read("rep.txt");
+  EXPECT_NE(rep.find(msd_title()), std::string::npos) << rep.size();
+  EXPECT_NE(rep.find(cp866(" HAЧAЛЬHЫЙ BEKTOP BЫБPAHHЫЙ ПOЛЬЗОВАТЕЛЕМ\r\n")), std::string::npos) << rep.size();
+  // The console's text up to the run came out too.
+  EXPECT_NE(r.out.find(cp866("УКАЖИТЕ ИМЯ ВЫХОДНОГО ФАЙЛА")), std::string::npos);
+  EXPECT_EQ(dir.read("t.csv").rfind("run,method,request,kind,objective,violation,x1,x2\r\n", 0), 0u);
+}
+
+// Bounds and start points a library may not give end the program before its
+// first question with status 2 and a message naming the library; a variable
+// with equal bounds is a bounded variable like any other.
+TEST(ProblemLibraries, BadBoundsOrStartsEndTheProgramEqualBoundsLoad) {
+  for (const char* variant : {"nan_start", "infinite_start", "nan_bound", "crossed_bounds", "infinite_lower"}) {
+    TempDir dir;
+    const std::string lib = test_library(variant);
+    auto r = run_binary("1\n", {"--problem", lib}, dir.path(), 10);
+    EXPECT_EQ(r.status, EXIT_FATAL) << variant;
+    EXPECT_EQ(r.err.rfind("kvam: problem library \"" + lib + "\": gives the ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "") << variant;
+  }
+  TempDir dir;
+  auto r = run_binary("", {"--utf8", "--problem", test_library("equal_bounds")}, dir.path(), 10);
+  EXPECT_EQ(r.status, EXIT_END_OF_INPUT) << r.err;
+  EXPECT_NE(r.out.find("РАЗМЕРНОСТЬ - 2,0,5,1 (НЕРАВЕНСТВ ОТ 1 ДО 5)"), std::string::npos) << r.out;
+}
+
 TEST(ProblemOption, AFileThatCannotBeReadOrHasAMistakeEndsBeforeTheFirstQuestion) {
   TempDir dir;
   auto r = run_binary("1\n", {"--problem", "nosuchfile"});

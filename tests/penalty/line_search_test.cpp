@@ -193,5 +193,34 @@ TEST_F(ObjectiveStep, ViolationGrowingAfterThreeDivisionsMakesTheDirectionUnprom
   EXPECT_EQ(s.MQUIT, 0);
 }
 
+// From x1 = -40 (10 outside the box) the violation falls along +x1 while
+// the criterion has its minimum at -38.5: the first trial (-39) is better,
+// the second (2a + d = 3: -37) worse with the violation still above PHIMIN.
+// The retry starts again from the base point with the step divided by 3,
+// and so is its increment: after the repeated first trial (a = 1) the step
+// grows to 2 + 1/3, a point not tried before, instead of trying -39 and -37
+// over and over.
+TEST_F(ObjectiveStep, RetryAfterAWorseSecondTrialTriesNewPoints) {
+  s.X0 = pt(-40.0, 0.0);
+  s.XEVAL = s.X0;
+  ses.k->criterion.QUMR();
+  s.F2C = std::sqrt(s.SVIOL);
+  s.PHIMIN = 0.1;
+  criterion([](const Point& x) { return (x(1) + 38.5) * (x(1) + 38.5); });
+  s.FC = 2.25;
+  pen.QEARCH();
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(trial(0), -39.0);
+  EXPECT_EQ(trial(1), -37.0);
+  EXPECT_EQ(trial(2), -39.0);
+  EXPECT_EQ(trial(3), -40.0 + (2.0 + 1.0 / 3.0));
+  // No point is tried more than twice.
+  for (const Point& p : seen) {
+    int n = 0;
+    for (const Point& q : seen) n += q(1) == p(1);
+    EXPECT_LE(n, 2) << p(1);
+  }
+}
+
 }  // namespace
 }  // namespace kvam

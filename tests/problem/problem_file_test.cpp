@@ -50,6 +50,8 @@ const Mistake kMistakes[] = {
      "p.problem:3:3: a second 'objective' statement (the first is on line 2)"},
     {"N = 0", "variables 0\nobjective 1\n", "p.problem:1:11: there may be 1 to 50 variables, not 0"},
     {"N = 51", "variables 51\nobjective 1\n", "p.problem:1:11: there may be 1 to 50 variables, not 51"},
+    {"N = 0 with leading zeros", "variables 0000\nobjective 1\n", "p.problem:1:11: there may be 1 to 50 variables, not 0000"},
+    {"N = 51 with leading zeros", "variables 00051\nobjective 1\n", "p.problem:1:11: there may be 1 to 50 variables, not 00051"},
     {"N not whole", "variables 2.5\nobjective 1\n",
      "p.problem:1:11: unreadable number '2.5': the number of variables is a whole number"},
     {"as many equalities as variables", "variables 2\nobjective x1\nequality x1 = 1\nequality x2 = 1\n",
@@ -81,6 +83,9 @@ const Mistake kMistakes[] = {
     {"ends too early", "variables 1\nobjective x1 +\n", "p.problem:2:15: the formula ends too early"},
     {"two values side by side", "variables 2\nobjective x1 x2\n", "p.problem:2:14: unexpected variable 'x2'"},
     {"too many arguments", "variables 1\nobjective sin(x1, 2)\n", "p.problem:2:20: too many arguments for 'sin'"},
+    // Blanks before a function's parenthesis move no later place.
+    {"too many arguments after a blank", "variables 1\nobjective sin  (x1, 2)\n", "p.problem:2:22: too many arguments for 'sin'"},
+    {"ends too early after a blank", "variables 1\nobjective cos (x1 +)\n", "p.problem:2:20: unexpected parenthesis"},
     {"a function without parentheses", "variables 1\nobjective sin x1\n",
      "p.problem:2:11: function 'sin' needs its arguments in parentheses"},
     {"a variable called", "variables 1\nobjective x1(2)\n", "p.problem:2:11: 'x1' is a variable, not a function"},
@@ -152,6 +157,17 @@ TEST(ProblemFile, DefaultsAreUnboundedFromTheOriginAndTheNameIsTheFile) {
   }
 }
 
+// The number of variables is read as a number: leading zeros are no digits.
+TEST(ProblemFile, LeadingZerosOfTheNumberOfVariablesAreNoDigits) {
+  const std::pair<const char*, int> cases[] = {{"0002", 2}, {"015", 15}, {"050", 50}, {"00000000001", 1}};
+  for (const auto& [text, n] : cases) {
+    std::string error;
+    auto p = parse(std::string("variables ") + text + "\nobjective x1^2\n", error);
+    ASSERT_NE(p, nullptr) << text << ": " << error;
+    EXPECT_EQ(p->n, n) << text;
+  }
+}
+
 struct Formula {
   const char* text;
   double value;  // at x1 = 2, x2 = 3, x3 = 0.5
@@ -186,6 +202,9 @@ TEST(ProblemFile, PrecedenceAndFunctions) {
       {"asin(0) + acos(1) + atan(0)", 0.0},
       {"sinh(0) + cosh(0) + tanh(0)", 1.0},
       {"cos(pi)", -1.0},
+      {"sin (0) + cos  (0)", 1.0},  // a blank between a function and its parenthesis
+      {"min\t(x1, x2) + max (x1, x3)", 4.0},
+      {"sqrt ( x1*8 )", 4.0},
   };
   for (const Formula& f : cases) {
     std::string error;
@@ -257,6 +276,42 @@ TEST(ProblemLibrary, ALibraryOfAnotherVersionWithoutARoutineOrWithWrongSizesIsRe
   }
 }
 
+// The loader's checks of the bounds and the start point (tests/problem/libs/
+// variant.c): no NaN, no lower bound of +inf, no lower bound above its upper,
+// a finite start; a lower bound equal to its upper is a fixed variable.
+TEST(ProblemLibrary, BoundsAndStartsAreChecked) {
+  const std::filesystem::path dir = std::filesystem::path(KVAM_BUILD_DIR) / "tests/problem";
+  const std::pair<const char*, const char*> refused[] = {
+      {"nan_start", "gives the start value nan for x1; it must be a finite number"},
+      {"infinite_start", "gives the start value -inf for x2; it must be a finite number"},
+      {"nan_bound", "gives the bounds nan and 1 for x2; the lower must not be above the upper and neither may be NaN"},
+      {"crossed_bounds", "gives the bounds 2 and 1 for x1; the lower must not be above the upper and neither may be NaN"},
+      {"infinite_lower", "gives the bounds inf and 1 for x2; the lower must not be above the upper and neither may be NaN"},
+  };
+  for (const auto& [variant, why] : refused) {
+    const std::string path = (dir / ("libproblem_" + std::string(variant) + ".so")).string();
+    std::string error;
+    EXPECT_EQ(load_problem(path, error), nullptr) << variant;
+    EXPECT_EQ(error, "kvam: problem library \"" + path + "\": " + why);
+  }
+  std::string error;
+  auto p = load_problem((dir / "libproblem_equal_bounds.so").string(), error);
+  ASSERT_NE(p, nullptr) << error;
+  EXPECT_EQ(p->lower[1], 1.0);
+  EXPECT_EQ(p->upper[1], 1.0);
+  EXPECT_EQ(p->bound_count(), 4);
+}
+
+// A variable whose lower bound equals its upper bound is fixed, not refused.
+TEST(ProblemFile, EqualBoundsFixAVariable) {
+  std::string error;
+  auto p = parse("variables 2\nlower 0 1\nupper 5 1\nobjective x1 + x2\n", error);
+  ASSERT_NE(p, nullptr) << error;
+  EXPECT_EQ(p->lower[1], 1.0);
+  EXPECT_EQ(p->upper[1], 1.0);
+  EXPECT_EQ(p->bound_count(), 4);
+}
+
 // Random and mutated files: every one gives a problem or a message located
 // at a line and a column of the file; none crashes or hangs.
 TEST(ProblemFile, RandomAndMutatedFilesGiveAProblemOrALocatedMessage) {
@@ -266,7 +321,7 @@ TEST(ProblemFile, RandomAndMutatedFilesGiveAProblemOrALocatedMessage) {
       "variables 2\nobjective -20*exp(-(0.2*sqrt(1/2)*(x1^2 + x2^2))) - exp((cos(2*pi*x1) + cos(2*pi*x2))/2) + 20 + e\n"
       "inequality min(x1, x2, 3) <= max(x1^2, 1e-3)\n",
   };
-  const std::string pieces[] = {"x1", "x9", "(", ")", "^", "-", "+", "*", "/", ",", ">=", "<=", "=", "==", "#",
+  const std::string pieces[] = {"x1", "x9", "(", ")", "sin (", "max  (", "variables 0002\n", "^", "-", "+", "*", "/", ",", ">=", "<=", "=", "==", "#",
                                 "\n", " ", "1e", "1e308", "1e-400", ".", "inf", "-inf", "nan", "sin(", "min(",
                                 "pi", "e", "?", "\xff", "\xd0", "\r", "\t", "variables 50\n", "equality ",
                                 "lower 3 2\n", "0x10", "__", "x0", "x01", "x99999999999"};
@@ -300,6 +355,9 @@ TEST(ProblemFile, RandomAndMutatedFilesGiveAProblemOrALocatedMessage) {
       EXPECT_GE(std::stoi(error.substr(a + 1, b - a - 1)), 1) << error;
       EXPECT_GE(std::stoi(error.substr(b + 1, c - b - 1)), 1) << error;
       EXPECT_GT(error.size(), c + 2) << error;
+      // Every verdict is worded by the reader, none is muParser's own.
+      EXPECT_EQ(error.find("position"), std::string::npos) << error;
+      EXPECT_EQ(error.find("found"), std::string::npos) << error;
     }
   }
 }

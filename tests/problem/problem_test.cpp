@@ -134,7 +134,14 @@ TEST_F(ProblemFixture, RelativeModeMapsCoordinatesForThePopulationOnly) {
   EXPECT_EQ(s.XH(1), 3.0);
 }
 
+// The divergence line goes by the report echo rule: during the start listing
+// of a display run OUT_UNIT is the log, and the console must see it too.  The
+// stop it raises is marked as the run's divergence, unless the user had
+// already asked to stop.
 TEST_F(ProblemFixture, DivergenceBoundIsTheSinglePrecisionValue) {
+  test::TempDir dir;
+  ses.k->text.open(LOG, "DIALOUT2", OpenMode::Replace, CodePage::CP866);
+  s.OUT_UNIT = LOG;
   const double bound = 1.0000000150474662e30;
   for (double v : {bound, -bound, std::nan("")}) {
     s.CVAL(5) = v;
@@ -145,8 +152,23 @@ TEST_F(ProblemFixture, DivergenceBoundIsTheSinglePrecisionValue) {
   s.CVAL(5) = -std::nextafter(bound, 2e30);
   p.check_divergence();
   EXPECT_EQ(s.STOP_FLAG, 1);
-  EXPECT_EQ(ses.con.transcript,
-            test::cp866(" AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  -0.100E+31\r\n"));
+  EXPECT_EQ(s.STOP_DIVERGED, 1);
+  const std::string line = test::cp866(" AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  -0.100E+31\r\n");
+  EXPECT_EQ(ses.con.transcript, line);
+
+  // A key stop first: the divergence after it leaves the stop the user's.
+  s.STOP_FLAG = 0;
+  s.STOP_DIVERGED = 0;
+  ses.con.key_at(1, '1');
+  s.XEVAL(1) = 0.5;
+  p.QROBLM(2);
+  EXPECT_EQ(s.STOP_FLAG, 1);
+  s.CVAL(5) = 1e31;
+  p.check_divergence();
+  EXPECT_EQ(s.STOP_DIVERGED, 0);
+  ses.k->text.close(LOG);
+  EXPECT_EQ(dir.read("DIALOUT2"),
+            line + test::cp866(" AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -   0.100E+32\r\n"));
 }
 
 TEST_F(ProblemFixture, BuiltInObjectiveNeverDiverges) {

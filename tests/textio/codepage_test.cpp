@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kvam {
 namespace {
@@ -89,6 +90,37 @@ TEST(CodePage, WellFormedUtf8) {
       "ok\xC3(",
   };
   for (const char* s : bad) EXPECT_FALSE(is_utf8(s)) << s;
+}
+
+// The encoded texts give the bytes of to_codepage whatever comes: the same
+// text again, the same text in the other page, a text changed where it lies,
+// another text at the place of one gone, many texts sharing the table's
+// slots, and a text too long to be kept.
+TEST(CodePage, EncodedTextsAreAlwaysTheTextsOwnBytes) {
+  EncodedTexts texts;
+  auto check = [&](std::string_view utf8, CodePage cp) {
+    EXPECT_EQ(texts.of(utf8, cp), to_codepage(utf8, cp)) << utf8;
+  };
+  const char* label = "итерация\u00A0";
+  for (int i = 0; i < 3; ++i) {
+    check(label, CodePage::CP866);
+    check(label, CodePage::CP1251);
+  }
+  std::string changing = "значение целевой функции -";
+  check(changing, CodePage::CP866);
+  changing[0] = 'Z';  // same place, same length, another text
+  check(changing, CodePage::CP866);
+  changing.assign("AБВ");
+  check(changing, CodePage::CP866);
+  std::vector<std::string> many;
+  for (int i = 0; i < 500; ++i) many.push_back("переменная " + std::to_string(i));
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::string& t : many) check(t, pass == 0 ? CodePage::CP866 : CodePage::CP1251);
+  std::string long_text;
+  for (int i = 0; i < 500; ++i) long_text += "ж";
+  check(long_text, CodePage::CP866);
+  check(std::string_view(long_text).substr(0, 480), CodePage::CP1251);
+  check("", CodePage::CP866);
 }
 
 }  // namespace

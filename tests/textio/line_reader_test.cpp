@@ -1,11 +1,15 @@
 // The line reader: line ends, the one line bound and what follows a cut line.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/signals.h"
 #include "textio/line_reader.h"
 
 namespace kvam {
@@ -62,6 +66,45 @@ TEST(LineReader, ALongerLineKeepsItsFirstMegabyteAndTheNextLineFollows) {
   EXPECT_EQ(L[0], std::string(MAX, 'a'));
   EXPECT_EQ(L[1], "next");
   EXPECT_EQ(L[2], std::string(MAX, 'c'));
+}
+
+// A line that has not ended after MAX_UNENDED bytes is the input's end, for
+// good: /dev/zero gives one line and then nothing; a line that ends one byte
+// short of the limit is followed by the next.
+TEST(LineReader, ALineWithoutAnEndEndsTheInput) {
+  constexpr std::size_t UNENDED = LineReader::MAX_UNENDED;
+  int fd = open("/dev/zero", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  LineReader r(fd);
+  std::string line;
+  ASSERT_EQ(r.next(line), LineReader::Result::Line);
+  EXPECT_EQ(line, std::string(MAX, '\0'));
+  EXPECT_EQ(r.next(line), LineReader::Result::End);
+  EXPECT_EQ(r.next(line), LineReader::Result::End);
+  close(fd);
+
+  using V = std::vector<std::string>;
+  EXPECT_EQ(lines_of(std::string(UNENDED - 1, 'a') + "\nnext\n"), (V{std::string(MAX, 'a'), "next"}));
+  EXPECT_EQ(lines_of(std::string(UNENDED, 'a') + "\nnext\n"), (V{std::string(MAX, 'a')}));
+}
+
+// A terminating signal ends a read between its blocks, also one that would
+// go on for a long time.
+TEST(LineReader, ATerminatingSignalEndsTheRead) {
+  int fd = open("/dev/zero", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  LineReader r(fd);
+  std::string line;
+  g_pending_signal = SIGTERM;
+  int status = -1;
+  try {
+    r.next(line);
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  g_pending_signal = 0;
+  close(fd);
+  EXPECT_EQ(status, 128 + SIGTERM);
 }
 
 TEST(LineReader, ResetReadsFromTheDescriptorsPositionAgain) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/exit.h"
+#include "textio/codepage.h"
 #include "textio/terminal_console.h"
 
 namespace kvam {
@@ -36,6 +38,7 @@ class PtyStdout {
     dup2(slave_, STDOUT_FILENO);
   }
   ~PtyStdout() {
+    if (reader_.joinable()) reader_.join();
     if (saved_ >= 0) {
       dup2(saved_, STDOUT_FILENO);
       ::close(saved_);
@@ -44,6 +47,34 @@ class PtyStdout {
     if (master_ >= 0) ::close(master_);
   }
   bool ok() const { return saved_ >= 0; }
+  // The terminal goes away: its writes fail from now on.
+  void hang_up() {
+    ::close(master_);
+    master_ = -1;
+  }
+  // Reads the terminal in a thread of its own until `n` bytes have come (or
+  // nothing has come for 2 s), so that a writer is never held up by a full
+  // terminal.
+  void collect(std::size_t n) {
+    reader_ = std::thread([this, n] {
+      char buf[65536];
+      for (int silent = 0; collected_.size() < n && silent < 40;) {
+        struct pollfd p = {master_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) {
+          ++silent;
+          continue;
+        }
+        silent = 0;
+        ssize_t got = ::read(master_, buf, sizeof buf);
+        if (got <= 0) break;
+        collected_.append(buf, static_cast<std::size_t>(got));
+      }
+    });
+  }
+  const std::string& collected() {
+    if (reader_.joinable()) reader_.join();
+    return collected_;
+  }
   // What the terminal has received so far.
   std::string shown() {
     std::string s;
@@ -60,6 +91,8 @@ class PtyStdout {
 
  private:
   int master_ = -1, slave_ = -1, saved_ = -1;
+  std::thread reader_;
+  std::string collected_;
 };
 
 // A line written just after the previous one is held in the buffer; when the
@@ -79,6 +112,68 @@ TEST(TerminalConsole, LineBeforeASilentStretchIsShownWhileTheRunPolls) {
     con.restore();
   }
   EXPECT_EQ(seen, "first\r\nsecond\r\n");
+}
+
+// Far more text than the terminal and the buffer between run and writer hold
+// (about 3 MB, written a record at a time as a population run does, with a
+// few flushes and a screen clear among them): the terminal receives every
+// byte in order, in the display's UTF-8, and the bytes still held when the
+// console goes away (the end of the program) are written before it is gone.
+TEST(TerminalConsole, EveryByteOfALongRunReachesTheTerminalInOrder) {
+  std::string written;
+  for (int i = 0; i < 60000; ++i) {
+    written += std::to_string(i) + to_codepage(" итерация", CodePage::CP866) + "\xFF\x0F" +
+               std::string(static_cast<std::size_t>(i % 37), 'x') + "\r\n";
+    if (i == 30000) written += "\x1b[2J";
+  }
+  std::string expected = to_utf8(written, CodePage::CP866);
+  expected.insert(expected.find("\x1b[2J") + 4, "\x1b[H");
+  std::string seen;
+  {
+    PtyStdout pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal here";
+    pty.collect(expected.size());
+    {
+      TerminalConsole con(TerminalConsole::Render::UTF8);
+      for (std::size_t at = 0, k = 0; at < written.size(); ++k) {
+        const std::size_t end = written.find('\n', at) + 1;
+        con.write(std::string_view(written).substr(at, end - at));
+        at = end;
+        if (k % 20000 == 0) con.flush();
+      }
+      con.restore();
+    }
+    seen = pty.collected();
+  }
+  ASSERT_EQ(seen.size(), expected.size());
+  EXPECT_TRUE(seen == expected);
+}
+
+// A terminal that has gone away refuses the bytes: the program ends with a
+// diagnostic and status 2 at the next flush, and the console drops the rest
+// without a second diagnostic.
+TEST(TerminalConsole, ATerminalThatRefusesTheBytesEndsTheProgram) {
+  PtyStdout pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal here";
+  TerminalConsole con(TerminalConsole::Render::UTF8);
+  con.write("first\r\n");
+  con.flush();
+  pty.hang_up();
+  testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    con.write("second\r\n");
+    con.flush();
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  con.write("third\r\n");
+  EXPECT_NO_THROW(con.flush());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, EXIT_FATAL);
+  EXPECT_EQ(err.find("kvam: console (standard output): cannot write: "), 0u) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  con.restore();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct MsdRun {
     s.PRINT_MODE = print_mode;
     s.DIALOG_MODE = 1;
     s.INPUT_SRC = 1;
-    ses.k->driver.derived_values();
+    ses.k->runner.derived_values();
     for (int i = 1; i <= N; ++i) s.XEVAL(i) = s.X0(i) = x[static_cast<std::size_t>(i - 1)];
   }
   std::string report() {

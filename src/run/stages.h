@@ -21,6 +21,9 @@ class Stages {
   // after it.
   void run_stages();
 
+  // The stages in which the base method ran in the last run_stages.
+  int stages_run = 0;
+
  private:
   SharedState& s;
   Problem& problem;

@@ -1,14 +1,14 @@
 // The run of a gradient base method: once, or in stages of the penalty
 // method with a coefficient that starts by balancing the gradients of the
 // objective and of the violation measure and grows fourfold per stage.
-#include "dialogue/stages.h"
+#include "run/stages.h"
 
 #include <cmath>
 #include <vector>
 
 #include "common/shared_state.h"
 #include "criterion/criterion.h"
-#include "dialogue/dispatch.h"
+#include "run/dispatch.h"
 #include "penalty/penalty.h"
 #include "penalty/texts.h"
 #include "problem/problem.h"
@@ -38,6 +38,7 @@ void Stages::run_stages() {
   double v = 0.0;
 
   // A: start
+  stages_run = 0;
   s.NITER = 0;
   s.STEP = s.SIZE;
   s.XEVAL = s.X0;
@@ -115,6 +116,7 @@ P4:
 P5:
   if (s.PENALTY_FLAG == 0 && s.GG_FLAG == 0 && s.DERIV_MODE == 1) criterion.QUN(s.XEVAL, s.FC);
   mark = RUNNING;
+  if (s.STOP_FLAG != 1) ++stages_run;
   dispatch.QDBEGI(s.NVAR, s.NFUNC, s.X0, s.CONT_ANS, s.METHOD, s.BASE, s.POWELL_MODE, s.VM_METHOD);
   if (s.MQUIT != 1 && s.STOP_FLAG != 1) {
     mark = FINISHED;
@@ -133,11 +135,12 @@ STOPPED_AT_START:
   // Mend: stopped before the stage evaluated its start, the report would show a value of an earlier
   // run → the start point's own (one evaluation, the stop request held aside).
   {
-    const int stop = s.STOP_FLAG;
+    const int stop = s.STOP_FLAG, diverged = s.STOP_DIVERGED;
     s.STOP_FLAG = 0;
     if (s.GG_FLAG == 1) s.PHASE = 1;
     criterion.QUN(s.X0, s.F0);
     s.STOP_FLAG = stop;
+    s.STOP_DIVERGED = diverged;
   }
   s.FC = s.F0;
   s.XC = s.X0;
@@ -172,6 +175,8 @@ S:  // next stage from the result of this one
   // report the objective of the method's last trial point → evaluated at the
   // result then too, as after the last stage.
   if (s.PEN_STAGE >= s.PEN_STAGES + 1 || v == 0.0) problem.QROBLM(3);
+  if (v == 0.0) note_end(s.RUN_END, RunEnd::FeasibleStage);
+  else if (s.PEN_STAGE >= s.PEN_STAGES + 1) note_end(s.RUN_END, RunEnd::StageLimit);
   if (v == 0.0 && mark == RUNNING) return;
   if (v == 0.0) {
     // The count jumps past the last stage.

@@ -1,6 +1,6 @@
 // QDBEGI: starts the one method the dialogue chose and appends the two
 // evaluation counts of the run to the debug file.
-#include "dialogue/dispatch.h"
+#include "run/dispatch.h"
 
 #include "common/shared_state.h"
 #include "penalty/penalty.h"

@@ -17,6 +17,10 @@ class Dispatch {
   Dispatch(SharedState& s, Text& t, Penalty& penalty, Tolerance& tolerance,
            RandomSearch& random_search);
 
+  // The debug file is written (the dialogue) or not (a run that did not ask
+  // for the files of fixed name).
+  void write_debug_file(bool on) { debug_on_ = on ? 1 : 0; }
+
   void QDBEGI(int& NVAR, int& NFUNC, Point& X0, int& CONT_ANS, int& METHOD, int& BASE,
               int& POWELL_MODE, int& VM_METHOD);
 
