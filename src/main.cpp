@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     auto system = std::make_unique<kvam::Kvam>(console);
+    system->text.set_language(opt.language);
     system->problem.trace = trace.get();
     if (problem) system->problem.use(std::move(problem));
     if (trace) system->text.keep_apart(opt.trace, "the trace file");

@@ -18,9 +18,34 @@ namespace kvam {
 // iteration.  Fails with MFAIL = 1 (direction unpromising, NBAD counted) or
 // MQUIT = 1 (stop request, or nothing better along the anti-gradient).
 //
+// The first search of a penalty stage (or of the run of a base method) gets
+// as its entry value the criterion at the stage start's shifted point
+// X0 + PHI/10, not at X0.
+// Mend: a first search that found nothing better than that other point's value gave up, and the
+// stage fell back to its start and ended there as if solved → such a search is made once more
+// with the entry value QUN(X0) of the stage start (its give-up notices held back for the second
+// try); a search whose entry value is QUN(X0) already, and every later search, is made once.
+void Penalty::QEARCH() {
+  const bool first = stage_first_search;
+  stage_first_search = false;
+  bool at_start = first && s.GG_FLAG == 0 && s.FC != stage_start_value;
+  for (int i = 1; at_start && i <= s.NX; ++i) at_start = s.X0(i) == stage_start(i);
+  if (!at_start) {
+    search_line(false, false);
+    return;
+  }
+  search_line(true, false);
+  if (s.MQUIT == 1 || s.STOP_FLAG == 1 || s.FC < s.F0) return;
+  s.FC = stage_start_value;
+  search_line(false, true);
+}
+
+// One search along the line.  With `give_up_quietly` a search that finds
+// no better point returns without its notices and without MQUIT; a
+// `repeated` search does not report the start-step correction again.
 // The labels follow the steps of the method; the jumps between them are the
 // method's own, kept as jumps so that the order of the steps stays visible.
-void Penalty::QEARCH() {
+void Penalty::search_line(bool give_up_quietly, bool repeated) {
   // 1e-3 as the single-precision constant it was.
   constexpr double EPS_START = 0.0010000000474974513;
   const bool ggobj = s.GG_FLAG == 1 && s.MCRIT != 0;  // objective phase of the gradient method
@@ -74,7 +99,7 @@ void Penalty::QEARCH() {
         if (std::fabs(s.DIR(i)) > big) big = std::fabs(s.DIR(i));
       }
       if (big > s.STEP0) {
-        t.write(s.OUT_UNIT, penalty_text::SEARCH_START_CORRECTED);
+        if (!repeated) t.write(s.OUT_UNIT, penalty_text::SEARCH_START_CORRECTED);
         for (int i = 1; i <= s.NX; ++i) s.SVEC(i) = s.STEP0;
         start_set = true;
       }
@@ -304,6 +329,7 @@ MOVED:
   for (int i = 1; i <= s.NX; ++i)
     if (s.XC(i) != s.X0(i)) goto FINAL;
   if (r == 5) {
+    if (give_up_quietly) return;
     t.write(s.OUT_UNIT, penalty_text::SEARCH_NO_BETTER);
     if (ggobj) {
       s.NBAD = s.NBAD + 1;
@@ -343,7 +369,7 @@ FINAL:
       const double d = s.DIR(i), g = -s.GRADW(i);
       if (d != g && !(std::isnan(d) && std::isnan(g))) anti_gradient = false;
     }
-    if (anti_gradient) {
+    if (anti_gradient && !give_up_quietly) {
       t.write(s.OUT_UNIT, penalty_text::SEARCH_NO_STEP);
       if (ggobj) s.MFAIL = 1;
       else s.MQUIT = 1;

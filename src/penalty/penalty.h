@@ -39,6 +39,12 @@ class Penalty {
   // ---- one-dimensional search (line_search.cpp) --------------------------
   // QEARCH: minimizes QUN along X0 + alpha*DIR; XC, FC the best point found.
   void QEARCH();
+  // Set by the stage control at a stage's start (not for the method of
+  // gradients): the next search is the stage's first, from stage_start,
+  // where the criterion is stage_start_value.
+  bool stage_first_search = false;
+  Point stage_start;
+  double stage_start_value = 0.0;
 
   // ---- convergence (convergence.cpp) ------------------------------------
   void QGR();                             // PHI from the window of points
@@ -90,6 +96,8 @@ class Penalty {
   void QYMINV(Matrix& A, const int& n, int& sing);
 
  private:
+  // One search of QEARCH (line_search.cpp).
+  void search_line(bool give_up_quietly, bool repeated);
   // The criterion layer's routines, under the names the minimizers call.
   void QUMR();
   void QUN(const Point& X, double& F);

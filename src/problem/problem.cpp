@@ -210,7 +210,12 @@ std::int16_t Problem::QLSKEY() {
     else if (key == '8') code = 8;
     else if (key == '1') code = 1;
   }
-  if (pause) t.wait_enter();
+  if (pause) {
+    t.notice("paused - press Enter to go on");
+    t.wait_enter();
+  }
+  // In the population search 8 and 9 change the jump scale; only 1 stops it.
+  if (code == 1 || (code != 0 && s.RUN_MODE != 1)) t.notice("stop requested");
   return code;
 }
 

@@ -112,6 +112,11 @@ P4:
     s.PHASE = 2;
     criterion.QUN(s.XC, s.F2C);
   }
+  // The base method's first search starts at X0 with the entry value of
+  // another point, FC: the search may try once more with F0.
+  minimizers.stage_first_search = s.GG_FLAG == 0;
+  minimizers.stage_start = s.X0;
+  minimizers.stage_start_value = s.F0;
 
 P5:
   if (s.PENALTY_FLAG == 0 && s.GG_FLAG == 0 && s.DERIV_MODE == 1) criterion.QUN(s.XEVAL, s.FC);

@@ -34,6 +34,12 @@ const OptionRow kOptions[] = {
      [](Options& o, std::string_view v) { o.problem = std::string(v); }},
     {"--trace", "FILE", "write every objective request of each run to FILE as CSV (tools/plot-trace draws it)",
      [](Options& o, std::string_view v) { o.trace = std::string(v); }},
+    {"--lang", "LANG", "the language of the dialogue, the reports and the files: en (English) or ru (Russian, the default)",
+     [](Options& o, std::string_view v) {
+       if (v == "en") o.language = Language::English;
+       else if (v == "ru") o.language = Language::Russian;
+       else o.error = "--lang takes en or ru, not " + std::string(v);
+     }},
     {"--help", nullptr, "print this help and end",
      [](Options& o, std::string_view) { o.action = Options::Action::Help; }, "-h"},
     {"--version", nullptr, "print the version and end",
@@ -75,6 +81,7 @@ Options parse_options(int argc, const char* const* argv) {
       return usage_error(std::string(name) + " takes no value");
     }
     row->apply(o, value);
+    if (!o.error.empty()) return usage_error(o.error);
     // --help and --version win over a run whatever their place; the help
     // over the version.
     help = help || o.action == Options::Action::Help;
@@ -109,10 +116,11 @@ std::string help_text() {
   std::string h = usage_text();
   h +=
       "\n"
-      "The interactive console system for nonlinear optimization: a Russian dialogue\n"
-      "asks for the problem, the method and its parameters, then minimizes; reports go\n"
-      "to the console and to files in the current folder (start it in a folder of its\n"
-      "own).  Answers are read from standard input, so they may be piped in.\n"
+      "The interactive console system for nonlinear optimization: a dialogue (Russian,\n"
+      "or English with --lang en) asks for the problem, the method and its parameters,\n"
+      "then minimizes; reports go to the console and to files in the current folder\n"
+      "(start it in a folder of its own).  Answers are read from standard input, so\n"
+      "they may be piped in.\n"
       "\n"
       "Options:\n";
   std::size_t width = 0;

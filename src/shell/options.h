@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/english.h"
 #include "textio/terminal_console.h"
 
 namespace kvam {
@@ -29,6 +30,8 @@ struct Options {
   std::string problem;
   // --trace FILE: a CSV row for every objective request (problem/trace.h).
   std::string trace;
+  // --lang en|ru: the language of every text the program shows or writes.
+  Language language = Language::Russian;
 };
 
 // Reads argv[1..argc-1].  Options may come in any order; an option with an

@@ -37,11 +37,13 @@ void Shell::announce_problem() {
   const UserProblem& u = *problem.user();
   const int bounds = u.bound_count();
   auto num = [](int v) { return std::to_string(v); };
-  std::string line = " ЗАДАЧА " + u.name + " (" + u.source + "): РАЗМЕРНОСТЬ - " + num(u.n) + "," +
+  // Put together from its pieces in the session's language.
+  auto tr = [&](std::string_view piece) { return std::string(t.tr(piece)); };
+  std::string line = tr(" ЗАДАЧА ") + u.name + " (" + u.source + tr("): РАЗМЕРНОСТЬ - ") + num(u.n) + "," +
                      num(u.n_eq) + "," + num(u.n_ineq + bounds) + "," + num(u.n_ineq);
   if (bounds > 0)
-    line += " (НЕРАВЕНСТВ ОТ " + num(u.n_ineq) + " ДО " + num(u.n_ineq + bounds) + ")";
-  line += ", БЕЗ ОГРАНИЧЕНИЙ - " + num(u.n);
+    line += tr(" (НЕРАВЕНСТВ ОТ ") + num(u.n_ineq) + tr(" ДО ") + num(u.n_ineq + bounds) + ")";
+  line += tr(", БЕЗ ОГРАНИЧЕНИЙ - ") + num(u.n);
   t.write(CONSOLE, "(A)", {line});
 }
 

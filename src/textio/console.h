@@ -17,6 +17,8 @@ class Console {
   virtual bool read_line(std::string& line) = 0;
   // True when console input is a terminal (an end of input is then not final).
   virtual bool input_is_terminal() const = 0;
+  // True when console output is shown on a terminal (not a pipe or a file).
+  virtual bool output_is_terminal() const { return false; }
   // Non-blocking test whether a key is waiting; must be cheap, it is called
   // between evaluations.
   virtual bool key_waiting() = 0;

@@ -38,6 +38,8 @@ class Layout {
   Layout& operator=(Layout&&) noexcept;
   struct Impl;
   const Impl& impl() const { return *impl_; }
+  // The layout text it was parsed from.
+  std::string_view source() const;
 
  private:
   std::unique_ptr<Impl> impl_;

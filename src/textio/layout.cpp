@@ -65,6 +65,8 @@ struct Layout::Impl {
   // Whether the elements from `reversion` on consume items at all; without
   // any, the items left over are dropped instead of looping for ever.
   bool reversion_takes_items = false;
+  // The layout text itself (the key of its other-language form).
+  std::string source;
 };
 
 namespace {
@@ -315,6 +317,7 @@ void write_item(Cursor& cur, const Elem& e, const Item& it, CodePage cp) {
 
 Layout::Layout(std::string_view source) : impl_(std::make_unique<Impl>()) {
   Parser(source, *impl_).parse();
+  impl_->source = std::string(source);
 }
 Layout::~Layout() = default;
 Layout::Layout(Layout&&) noexcept = default;
@@ -334,6 +337,8 @@ const Layout& layout_of(std::string_view source) {
   if (it == cache.end()) it = cache.emplace(std::string(source), Layout(source)).first;
   return it->second;
 }
+
+std::string_view Layout::source() const { return impl_->source; }
 
 void write_layout(Record& rec, const Layout& layout, std::span<const Item> items, CodePage cp) {
   const Layout::Impl& L = layout.impl();

@@ -20,6 +20,7 @@ class RecordingConsole : public Console {
   void flush() override { in_.flush(); }
   bool read_line(std::string& line) override;
   bool input_is_terminal() const override { return in_.input_is_terminal(); }
+  bool output_is_terminal() const override { return in_.output_is_terminal(); }
   bool key_waiting() override { return in_.key_waiting(); }
   int read_key() override { return in_.read_key(); }
   void wait_enter() override { in_.wait_enter(); }

@@ -20,6 +20,8 @@ class ScriptedConsole : public Console {
   void key_at(long poll, int key) { keys_.emplace(poll, key); }
   // Whether console input is to be treated as a terminal (default: not).
   bool terminal_input = false;
+  // Whether console output is to be treated as a terminal (default: not).
+  bool terminal_output = false;
 
   std::string transcript;  // every byte written to the console (CP866)
   long polls = 0;          // key tests so far
@@ -30,6 +32,7 @@ class ScriptedConsole : public Console {
   void flush() override {}
   bool read_line(std::string& line) override;
   bool input_is_terminal() const override { return terminal_input; }
+  bool output_is_terminal() const override { return terminal_output; }
   bool key_waiting() override;
   int read_key() override;
   void wait_enter() override { ++pauses; }

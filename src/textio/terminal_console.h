@@ -41,6 +41,7 @@ class TerminalConsole : public Console {
   void flush() override;
   bool read_line(std::string& line) override;
   bool input_is_terminal() const override { return in_tty_; }
+  bool output_is_terminal() const override { return out_tty_; }
   bool key_waiting() override;
   int read_key() override;
   void wait_enter() override;

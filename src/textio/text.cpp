@@ -275,9 +275,24 @@ void Text::write(int unit, std::string_view layout, std::initializer_list<Item> 
   write(unit, layout_of(layout), std::span<const Item>(items.begin(), items.size()));
 }
 
+std::span<const Item> Text::english_items(std::span<const Item> items) {
+  bool texts = false;
+  for (const Item& it : items) texts = texts || it.kind == Item::Kind::Text;
+  if (!texts) return items;
+  english_items_.assign(items.begin(), items.end());
+  for (Item& it : english_items_)
+    if (it.kind == Item::Kind::Text) it.s = english_of(it.s);
+  return english_items_;
+}
+
 void Text::write(int unit, const Layout& layout, std::span<const Item> items) {
   Channel& c = channel(unit);
-  write_layout(c, layout, items, c.cp);
+  if (language_ == Language::English) {
+    const Layout& english = layout_of(english_of(layout.source()));
+    write_layout(c, english, english_items(items), c.cp);
+  } else {
+    write_layout(c, layout, items, c.cp);
+  }
   // A prompt left open on the display is seen at once, as on a terminal.
   if (c.is_console && c.open) c.show_open_line();
 }
@@ -288,7 +303,7 @@ void Text::write_free(int unit, std::initializer_list<Item> items) {
 
 void Text::write_free(int unit, std::span<const Item> items) {
   Channel& c = channel(unit);
-  kvam::write_free(c, items, c.cp);
+  kvam::write_free(c, language_ == Language::English ? english_items(items) : items, c.cp);
   if (c.is_console && c.open) c.show_open_line();
 }
 
@@ -389,6 +404,16 @@ int Text::read_key() {
 void Text::wait_enter() {
   console_channel_->show_open_line();
   console_.wait_enter();
+}
+
+void Text::notice(std::string_view english_line) {
+  if (language_ != Language::English || !console_.output_is_terminal()) return;
+  Channel& c = *console_channel_;
+  // The line stands by itself, also below a line left open.
+  if (c.open || !c.line.empty()) c.end();
+  c.line = english_line;
+  c.end();
+  console_.flush();
 }
 
 void Text::pause(std::string_view text) {

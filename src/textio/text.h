@@ -21,6 +21,7 @@
 
 #include "textio/channels.h"
 #include "textio/console.h"
+#include "textio/english.h"
 #include "textio/format.h"
 #include "textio/item.h"
 
@@ -41,6 +42,21 @@ class Text {
   Text& operator=(const Text&) = delete;
 
   Console& console() { return console_; }
+
+  // ---- language ----------------------------------------------------------
+  // Under English every layout and text item written is replaced by its
+  // English form (textio/english.h) on every channel; Russian is the
+  // system's own and writes them as they stand.
+  void set_language(Language l) { language_ = l; }
+  Language language() const { return language_; }
+  // A piece of text in the language of the session (for texts put together
+  // at run time).
+  std::string_view tr(std::string_view russian) const {
+    return language_ == Language::English ? english_of(russian) : russian;
+  }
+  // A line that tells a user at a terminal what a key did (English only,
+  // and only when the console is a terminal: a transcript never has it).
+  void notice(std::string_view english_line);
 
   // ---- channels ----------------------------------------------------------
   // Opens a channel on a file name (UTF-8 on disk) or on "CON".  A failure
@@ -144,7 +160,12 @@ class Text {
   // Closes and removes the files created new that nothing was written to.
   void remove_unwritten_new_files();
 
+  // The items with their texts in English (for write and write_free).
+  std::span<const Item> english_items(std::span<const Item> items);
+
   Console& console_;
+  Language language_ = Language::Russian;
+  std::vector<Item> english_items_;  // reused by english_items
   std::unique_ptr<Channel> console_channel_;
   struct KeptApart {
     dev_t dev;

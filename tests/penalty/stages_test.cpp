@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "problem/user_problem.h"
 #include "support/session.h"
 
 namespace kvam {
@@ -355,6 +356,34 @@ TEST_F(Runs, BaseMethodGivingUpInTheLastStageStillGetsItsStageLineAndFinalEvalua
       const size_t len = out.find("\r\n\r\n", report) - report;
       EXPECT_EQ(out.substr(again, len), out.substr(report, len));
     }
+  }
+}
+
+// The first search of a stage starts at X0 with the criterion of the
+// shifted point X0 + PHI/10 as its entry value.  On Booth's function from
+// (0, 0) (f = 74 there, 71.62 at (1/30, 1/30)) the Fletcher-Reeves and
+// Goldstein-Price bases found nothing below 71.62 along their first,
+// gradient-long step, gave up, and the stage ended at its feasible start as
+// if solved.  Made again with f(X0) as its entry value, the search goes
+// on and the stages reach the minimum 0 at (1, 3).  Settings of
+// tools/compare-methods: accuracy 1 and 1e-8, standard step, PRED 1000,
+// scaled search, print mode 2, coefficient 1 and 10 stages.
+TEST_F(Runs, FirstSearchOfAStageThatFindsNothingIsMadeAgainFromTheStartValue) {
+  for (const char* base : {"3", "4"}) {
+    SCOPED_TRACE(base);
+    Session ses({"1", "2", "1", "2 0 4 0", "0", "1", "1", "1 1e-8", "3", "0", base, "1", "1000", "1", "2",
+                 "1 10", "4", "0"});
+    std::string error;
+    auto booth = load_problem(KVAM_SOURCE_DIR "/examples/problems/booth.problem", error);
+    ASSERT_TRUE(booth) << error;
+    ses.k->problem.use(std::move(booth));
+    ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+    const SharedState& s = ses.k->s;
+    const double x1 = s.X0(1), x2 = s.X0(2);
+    const double f = (x1 + 2 * x2 - 7) * (x1 + 2 * x2 - 7) + (2 * x1 + x2 - 5) * (2 * x1 + x2 - 5);
+    EXPECT_LE(f, 1e-6);
+    EXPECT_EQ(s.CVAL(s.IOBJ), f);
+    EXPECT_EQ(count(ses.con.transcript, cp866("SEARCH HE MOЖET")), 0u);
   }
 }
 

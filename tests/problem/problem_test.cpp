@@ -206,5 +206,33 @@ TEST_F(ProblemFixture, KeysStopTheRunAndOtherKeysAreConsumed) {
   }
 }
 
+// In English, on a terminal, a pause and a stop request each say so in one
+// line; a transcript (no terminal) and the Russian dialogue never get them.
+TEST(KeyNotices, OneLineForAPauseAndForAStopRequestOnAnEnglishTerminal) {
+  struct Case {
+    int run_mode;
+    int key;
+    const char* line;  // on an English terminal; null: none
+  };
+  for (Case c : {Case{777, ' ', "paused - press Enter to go on"}, Case{777, '1', "stop requested"},
+                 Case{777, '8', "stop requested"}, Case{777, '9', "stop requested"}, Case{777, '5', nullptr},
+                 Case{1, ' ', "paused - press Enter to go on"}, Case{1, '1', "stop requested"},
+                 Case{1, '8', nullptr}, Case{1, '9', nullptr}}) {
+    for (bool english : {false, true})
+      for (bool terminal : {false, true}) {
+        Session ses;
+        ses.k->s.RUN_MODE = c.run_mode;
+        ses.k->text.set_language(english ? Language::English : Language::Russian);
+        ses.con.terminal_output = terminal;
+        ses.con.key_at(1, c.key);
+        // A question left open on the line: the notice stands on a line of its own.
+        ses.k->text.write(CONSOLE, "(A,$)", {" ? "});
+        ses.k->problem.QLSKEY();
+        const std::string want = english && terminal && c.line ? std::string(" ? \r\n") + c.line + "\r\n" : " ? ";
+        EXPECT_EQ(ses.con.transcript, want) << c.run_mode << " " << char(c.key) << english << terminal;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace kvam

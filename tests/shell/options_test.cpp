@@ -37,6 +37,9 @@ TEST(Options, WhatEachSets) {
   EXPECT_EQ(parse({"--utf8", "--help"}).action, Action::Help);
   EXPECT_EQ(parse({"--version", "--record", "r"}).action, Action::Version);
   EXPECT_EQ(parse({"--version", "--help"}).action, Action::Help);
+  EXPECT_EQ(parse({}).language, Language::Russian);
+  EXPECT_EQ(parse({"--lang", "en"}).language, Language::English);
+  EXPECT_EQ(parse({"--lang=en", "--lang", "ru"}).language, Language::Russian);
   // -h is the short form of --help.
   EXPECT_EQ(parse({"-h"}).action, Action::Help);
   EXPECT_EQ(parse({"--version", "-h", "--utf8"}).action, Action::Help);
@@ -44,7 +47,7 @@ TEST(Options, WhatEachSets) {
 
 TEST(Options, RefusedWords) {
   for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"-H"}, {"-h=1"}, {"-x"}, {"rep.txt"}, {"--record"}, {"--record="}, {"--utf8=1"}, {"--help", "--bogus"}}) {
+           {"--bogus"}, {"-H"}, {"-h=1"}, {"-x"}, {"--lang", "fr"}, {"--lang"}, {"--lang=EN"}, {"rep.txt"}, {"--record"}, {"--record="}, {"--utf8=1"}, {"--help", "--bogus"}}) {
     Options o = parse(words);
     EXPECT_EQ(o.action, Action::Usage) << words[0];
     EXPECT_FALSE(o.error.empty());
@@ -54,7 +57,7 @@ TEST(Options, RefusedWords) {
 TEST(Options, HelpNamesEveryOptionKeyAndStatus) {
   std::string h = help_text();
   EXPECT_EQ(h.rfind(usage_text(), 0), 0u);
-  for (const char* w : {"--cp866", "--utf8", "--record FILE", "-h, --help", "--version", "blank", "128 + n"})
+  for (const char* w : {"--cp866", "--utf8", "--record FILE", "-h, --help", "--lang LANG", "--version", "blank", "128 + n"})
     EXPECT_NE(h.find(w), std::string::npos) << w;
 }
 
