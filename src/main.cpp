@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
       return kvam::EXIT_FATAL;
     }
     trace = std::make_unique<kvam::Trace>(std::move(file));
+    if (opt.trace_every > 1) trace->set_every(opt.trace_every);
   }
 
   kvam::TerminalConsole::install_signal_handlers();

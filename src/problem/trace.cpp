@@ -17,6 +17,10 @@ namespace {
 // default run writes about 195,000 rows of 30 coordinates (some 130 MB), and
 // one write per megabyte keeps the system calls out of the search's time.
 constexpr std::size_t BUFFER_LIMIT = std::size_t{1} << 20;
+// A request counts as feasible for --trace-every when its violation is at
+// most this (tools/plot-trace's default tolerance: problems with equalities
+// are never met exactly).
+constexpr double FEASIBLE_VIOLATION = 1e-6;
 
 const char* variable_metric_name(int vm) {
   switch (vm) {
@@ -182,6 +186,9 @@ void Trace::begin_run(std::string_view method, int nvar, bool with_last_request)
   in_run_ = true;
   ++run_;
   request_ = 0;
+  have_best_ = false;
+  held_generation_ = 0;
+  generation_key_.clear();
   method_ = method;
   if (!with_last_request) {
     pending_ = false;
@@ -191,7 +198,8 @@ void Trace::begin_run(std::string_view method, int nvar, bool with_last_request)
 
 void Trace::end_run() {
   if (!in_run_) return;
-  emit_pending();
+  emit_pending(true);
+  if (held_generation_ != 0) generation_row(held_generation_);
   in_run_ = false;
   last_n_ = 0;
   file_->flush();
@@ -246,35 +254,43 @@ void Trace::record_sum(const Point& x, int n, bool inequality, double sum) {
   if (pending_ && pending_n_ == n && same(pending_x_, x, n)) attach(pending_v_, inequality, sum);
 }
 
-void Trace::emit_pending() {
+void Trace::emit_pending(bool last) {
   if (!pending_) return;
   pending_ = false;
+  ++request_;
+  // The violation needs every kind of constraint the problem has.
+  const Violation& v = pending_v_;
+  const bool constrained = neq_ > 0 || nineq_ > 0;
+  bool known = constrained && (neq_ == 0 || v.eq) && (nineq_ == 0 || v.ineq);
+  double total = 0.0;
+  if (known) total = (nineq_ > 0 ? v.ineq_sum : 0.0) + (neq_ > 0 ? v.eq_sum : 0.0);
+  if (every_ > 1) {
+    // Kept: requests 1, K + 1, 2K + 1 ..., every new best feasible point and
+    // the run's last request.
+    const bool feasible = !constrained || (known && total <= FEASIBLE_VIOLATION);
+    const bool best = feasible && !std::isnan(pending_f_) && (!have_best_ || pending_f_ < best_);
+    if (best) {
+      have_best_ = true;
+      best_ = pending_f_;
+    }
+    if (!last && !best && (request_ - 1) % every_ != 0) return;
+  }
   CsvFile& f = *file_;
   f.field(static_cast<long long>(run_));
   f.field(std::string_view(method_));
-  f.field(static_cast<long long>(++request_));
+  f.field(static_cast<long long>(request_));
   f.field(std::string_view(pending_computed_ ? "computed" : "reused"));
   f.field(pending_f_);
-  // The violation needs every kind of constraint the problem has.
-  const Violation& v = pending_v_;
-  bool known = (neq_ > 0 || nineq_ > 0) && (neq_ == 0 || v.eq) && (nineq_ == 0 || v.ineq);
-  if (known) {
-    double total = (nineq_ > 0 ? v.ineq_sum : 0.0) + (neq_ > 0 ? v.eq_sum : 0.0);
+  if (known)
     f.field(total);
-  } else {
+  else
     f.empty_field();
-  }
   for (int i = 1; i <= pending_n_; ++i) f.field(pending_x_(i));
   f.end_row();
 }
 
 void Trace::generation(int number, double best, std::span<const double> x) {
   if (!in_run_) return;
-  CsvFile& f = *file_;
-  f.field(static_cast<long long>(run_));
-  f.field(std::string_view(method_));
-  f.field(static_cast<long long>(number));
-  f.field(std::string_view("generation"));
   // The value, the violation 0 and the point: formatted again only when the
   // best member changed (compared bit for bit, so that -0.0 and NaN count).
   const std::size_t n = x.size() + 1;
@@ -290,6 +306,22 @@ void Trace::generation(int number, double best, std::span<const double> x) {
       generation_text_ += CsvFile::format(v);
     }
   }
+  // With --trace-every K: generations 1, K + 1 ..., every change of the best
+  // member (the best so far: the search keeps it) and the last generation.
+  if (every_ > 1 && same && (number - 1) % every_ != 0) {
+    held_generation_ = number;
+    return;
+  }
+  generation_row(number);
+}
+
+void Trace::generation_row(int number) {
+  held_generation_ = 0;
+  CsvFile& f = *file_;
+  f.field(static_cast<long long>(run_));
+  f.field(std::string_view(method_));
+  f.field(static_cast<long long>(number));
+  f.field(std::string_view("generation"));
   f.raw_fields(generation_text_);
   f.end_row();
 }

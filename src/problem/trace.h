@@ -117,13 +117,21 @@ class Trace {
   // Ends an unfinished run and writes the header if nothing else was.
   void close();
 
+  // --trace-every K: of each run only requests 1, K + 1, 2K + 1 ..., every
+  // new best feasible point (violation at most 1e-6, or no constraints) and
+  // the last request get a row, under their own request numbers; for the
+  // population search generations 1, K + 1 ..., every change of the best
+  // member and the last one.  K = 1: every request.
+  void set_every(long long k) { every_ = k < 1 ? 1 : k; }
+
  private:
   struct Violation {
     bool ineq = false, eq = false;  // the parts that were evaluated
     double ineq_sum = 0.0, eq_sum = 0.0;
   };
   void header(int nvar);
-  void emit_pending();
+  void emit_pending(bool last = false);
+  void generation_row(int number);
   void attach(Violation& v, bool inequality, double sum) const;
   // The constraints' sum at x: kept as the last seen, and given to the row
   // held back when it is at the same point.
@@ -137,6 +145,10 @@ class Trace {
   long long request_ = 0;
   std::string method_;
   int neq_ = 0, nineq_ = 0;
+  long long every_ = 1;
+  bool have_best_ = false;  // a feasible request was seen in this run
+  double best_ = 0.0;       // the least objective of its feasible requests
+  int held_generation_ = 0; // a generation not written (the last, if none follows)
 
   // The last objective request, written when the next one comes or the run
   // ends, so that a constraint evaluation right after it can still add the

@@ -1,6 +1,7 @@
 #include "shell/options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <iterator>
 
@@ -34,6 +35,15 @@ const OptionRow kOptions[] = {
      [](Options& o, std::string_view v) { o.problem = std::string(v); }},
     {"--trace", "FILE", "write every objective request of each run to FILE as CSV (tools/plot-trace draws it)",
      [](Options& o, std::string_view v) { o.trace = std::string(v); }},
+    {"--trace-every", "K", "with --trace: only every K-th request, every new best feasible point and each run's last request",
+     [](Options& o, std::string_view v) {
+       long long k = 0;
+       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), k);
+       if (ec != std::errc() || end != v.data() + v.size() || k < 1)
+         o.error = "--trace-every takes a whole number from 1 up, not " + std::string(v);
+       else
+         o.trace_every = k;
+     }},
     {"--lang", "LANG", "the language of the dialogue, the reports and the files: en (English) or ru (Russian, the default)",
      [](Options& o, std::string_view v) {
        if (v == "en") o.language = Language::English;
@@ -90,6 +100,7 @@ Options parse_options(int argc, const char* const* argv) {
   }
   if (help) o.action = Options::Action::Help;
   else if (version) o.action = Options::Action::Version;
+  else if (o.trace_every != 0 && o.trace.empty()) return usage_error("--trace-every needs --trace FILE");
   return o;
 }
 

@@ -30,6 +30,9 @@ struct Options {
   std::string problem;
   // --trace FILE: a CSV row for every objective request (problem/trace.h).
   std::string trace;
+  // --trace-every K: the trace keeps every K-th request, the new best
+  // feasible points and each run's last request; 0 when not given.
+  long long trace_every = 0;
   // --lang en|ru: the language of every text the program shows or writes.
   Language language = Language::Russian;
 };

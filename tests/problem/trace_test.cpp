@@ -183,6 +183,45 @@ TEST_F(TraceFixture, GenerationRowsHoldTheBestMember) {
                                 "2", "2.5"}));
 }
 
+// --trace-every 3: requests 1, 4, 7 ..., each new best feasible point and
+// the last request of the run, under their own numbers.  Request 2 is
+// infeasible however low its value; 5 is feasible and the best so far; 6 is
+// feasible but no better; 8, the last, is kept.
+TEST_F(TraceFixture, EveryKthRequestTheNewBestFeasibleOnesAndTheLast) {
+  trace->set_constraints(0, 1);
+  trace->set_every(3);
+  trace->begin_run("m", 1);
+  const double values[] = {5, -9, 6, 7, 4, 4.5, 8, 9};
+  const double g[] = {1, -2, 1, 1, 0, 1, -1, -1};
+  for (int k = 0; k < 8; ++k) {
+    const Point x = point(k, 0);
+    trace->inequalities(x, 1, std::vector<double>{g[k]});
+    trace->objective(x, 1, values[k], true);
+  }
+  trace->end_run();
+  // A second run starts its own count and its own best.
+  trace->begin_run("m", 1);
+  trace->objective(point(9, 0), 1, 3.0, true);
+  trace->objective(point(10, 0), 1, 2.0, true);
+  trace->objective(point(11, 0), 1, 1.0, true);
+  trace->close();
+  std::vector<std::string> kept;
+  for (const auto& r : rows()) kept.push_back(r[0] + ":" + r[2]);
+  kept.erase(kept.begin());
+  EXPECT_EQ(kept, (std::vector<std::string>{"1:1", "1:4", "1:5", "1:7", "1:8", "2:1", "2:3"}));
+}
+
+TEST_F(TraceFixture, EveryKthGenerationTheChangesOfTheBestAndTheLast) {
+  trace->set_every(4);
+  trace->begin_run("population search", 1);
+  const double best[] = {3, 3, 3, 3, 3, 2, 2, 2, 2, 2};
+  for (int n = 1; n <= 10; ++n) trace->generation(n, best[n - 1], std::vector<double>{best[n - 1]});
+  trace->close();
+  std::vector<std::string> kept;
+  for (const auto& r : rows()) kept.push_back(r[2]);
+  EXPECT_EQ(kept, (std::vector<std::string>{"request", "1", "5", "6", "9", "10"}));
+}
+
 TEST(TraceFile, AFileThatCannotBeCreatedIsReported) {
   std::string error;
   EXPECT_EQ(CsvFile::create("/nonexistent-folder/t.csv", error), nullptr);

@@ -40,6 +40,9 @@ TEST(Options, WhatEachSets) {
   EXPECT_EQ(parse({}).language, Language::Russian);
   EXPECT_EQ(parse({"--lang", "en"}).language, Language::English);
   EXPECT_EQ(parse({"--lang=en", "--lang", "ru"}).language, Language::Russian);
+  EXPECT_EQ(parse({"--trace", "t.csv"}).trace_every, 0);
+  EXPECT_EQ(parse({"--trace", "t.csv", "--trace-every", "1000"}).trace_every, 1000);
+  EXPECT_EQ(parse({"--trace-every=7", "--trace", "t.csv"}).trace_every, 7);
   // -h is the short form of --help.
   EXPECT_EQ(parse({"-h"}).action, Action::Help);
   EXPECT_EQ(parse({"--version", "-h", "--utf8"}).action, Action::Help);
@@ -47,7 +50,9 @@ TEST(Options, WhatEachSets) {
 
 TEST(Options, RefusedWords) {
   for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"-H"}, {"-h=1"}, {"-x"}, {"--lang", "fr"}, {"--lang"}, {"--lang=EN"}, {"rep.txt"}, {"--record"}, {"--record="}, {"--utf8=1"}, {"--help", "--bogus"}}) {
+           {"--bogus"}, {"-H"}, {"-h=1"}, {"-x"}, {"--lang", "fr"}, {"--lang"}, {"--lang=EN"}, {"rep.txt"}, {"--record"}, {"--record="}, {"--utf8=1"}, {"--help", "--bogus"},
+           {"--trace-every", "10"}, {"--trace", "t", "--trace-every", "0"}, {"--trace", "t", "--trace-every", "-3"},
+           {"--trace", "t", "--trace-every", "1e3"}, {"--trace", "t", "--trace-every", "ten"}}) {
     Options o = parse(words);
     EXPECT_EQ(o.action, Action::Usage) << words[0];
     EXPECT_FALSE(o.error.empty());
