@@ -49,7 +49,7 @@ test: build
 # Sanitizer build of the same tests (address and undefined behaviour), in the
 # Debug configuration: the array range assertions are on.
 sanitize:
-	@$(MAKE) --no-print-directory test BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF"
+	@$(MAKE) --no-print-directory test BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF -DKVAM_PYTHON=OFF"
 
 bench: bench-build
 	@./$(BUILD)/kvam_bench
@@ -69,7 +69,7 @@ fuzz-sessions: deps configure-dev
 # The sanitizer build is many times slower: a session is a hang after 10 s of
 # silence there, and is abandoned after a minute.
 sanitize-fuzz-sessions:
-	@$(MAKE) --no-print-directory fuzz-sessions BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF" \
+	@$(MAKE) --no-print-directory fuzz-sessions BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF -DKVAM_PYTHON=OFF" \
 	  FUZZ_ARGS="--silent-ms 10000 --time-ms 60000"
 
 # The in-process fuzzer over the same sessions (libFuzzer; needs clang), for

@@ -151,6 +151,17 @@ std::string help_text() {
   }
   h +=
       "\n"
+      "Without the dialogue:\n"
+      "  kvam solve PROBLEM [--method ID|all] [--set NAME=VALUE]... [--start X1,X2,...]\n"
+      "             [--max-evaluations N] [--max-seconds S] [--jobs N]\n"
+      "             [--json FILE|-] [--trace FILE.csv] [--report FILE]\n"
+      "      solves the problem of a problem file or library with one method (or all of\n"
+      "      them) and prints a summary line, the result as JSON with --json; status 0\n"
+      "      when the method ended by its own test feasible, 4 when it ended otherwise,\n"
+      "      2 for a problem or an option that cannot be used (kvam solve --help)\n"
+      "  kvam solve --list-methods\n"
+      "      the method ids, their names and the problems they take\n"
+      "\n"
       "Keys during a run (read from the terminal without Enter):\n"
       "  1      dialogue system: stops the run (reports follow); population search: ends it\n"
       "  8, 9   dialogue system: stop the run; population search: jump scale x10 / /10\n"
