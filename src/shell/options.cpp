@@ -183,6 +183,7 @@ std::string help_text() {
       "  1      dialogue system: stops the run (reports follow); population search: ends it\n"
       "  8, 9   dialogue system: stop the run; population search: jump scale x10 / /10\n"
       "  blank  pauses until Enter\n"
+      "  (with --lang en on a terminal, a pause and a stop request each show a line)\n"
       "\n"
       "Exit status:\n"
       "  0        finished\n"
