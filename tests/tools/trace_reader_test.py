@@ -1,7 +1,6 @@
 """The trace reading of tools/: plot_trace.read_trace (an empty violation
 field is "not evaluated", not 0), the best value so far that plot-trace draws,
-and compare_methods.result_row (the violation column from the row at the
-result that has one).  On small fixtures written here; no matplotlib needed.
+and the violation column of compare-methods' table (each result's own).  On small fixtures written here; no matplotlib needed.
 
     trace_reader_test.py REPOSITORY
 """
@@ -64,26 +63,22 @@ class BestSoFar(unittest.TestCase):
         self.assertEqual(r.best_feasible(1e-6), ([3, 4, 5, 6], [5.0, 5.0, 2.0, 2.0]))
 
 
-class ResultRow(unittest.TestCase):
-    def test_the_row_at_the_result_with_a_violation(self):
-        rows = [
-            "1,m,1,computed,5,0.5,0.5,0.5".split(","),
-            "1,m,2,computed,4,0.125,1,2".split(","),
-            "1,m,3,computed,3,,1.0000000001,2".split(","),
-            "1,m,4,computed,8,0,3,3".split(","),
-        ]
-        row = compare_methods.result_row(rows, [1.0, 2.0])
-        self.assertEqual(row[2], "2")
-        self.assertEqual(row[5], "0.125")
+class Table(unittest.TestCase):
+    def result(self, name, objective, violation):
+        return {"name": name, "objective": objective, "max_violation": violation, "evaluations": 10,
+                "objective_requests": 11, "seconds": 0.5, "stop": "converged", "x": [1.0, 2.0]}
 
-    def test_the_last_row_at_the_result_when_none_has_a_violation(self):
-        rows = [
-            "1,m,1,computed,5,,1,2".split(","),
-            "1,m,2,computed,4,,1,2".split(","),
-            "1,m,3,computed,3,,7,7".split(","),
-        ]
-        self.assertEqual(compare_methods.result_row(rows, [1.0, 2.0])[2], "2")
-        self.assertIsNone(compare_methods.result_row(rows, [5.0, 5.0]))
+    def test_the_violation_column_is_each_results_own(self):
+        lines = compare_methods.table([self.result("flexible tolerance", 17.25, 0.125),
+                                       self.result("penalty/Broyden", 3.5, "inf")], None, True)
+        rows = [line.split("  ") for line in lines.splitlines()[2:]]
+        cells = [[c.strip() for c in row if c.strip()] for row in rows]
+        self.assertEqual(cells[0][:3], ["flexible tolerance", "17.25", "0.125"])
+        self.assertEqual(cells[1][:3], ["penalty/Broyden", "3.5", "inf"])
+
+    def test_no_violation_column_without_constraints(self):
+        head = compare_methods.table([self.result("Powell without extrapolation", 1.0, 0.0)], None, False)
+        self.assertNotIn("violation", head.splitlines()[0])
 
 
 if __name__ == "__main__":
