@@ -541,13 +541,13 @@ RunResult run(const RunSpec& spec) {
   watch.cancel = spec.cancel;
   watch.stop_on_signal = true;
   if (spec.observer) {
-    watch.observer = [&spec](int K, const double* x, int n, const double* v, int count, bool computed,
-                             long long requests) {
+    watch.observer = [&spec, &s](int K, const double* x, int n, const double* v, int count, bool computed,
+                                 long long requests) {
       const RequestKind kind = K == 3   ? RequestKind::Objective
                                : K == 2 ? RequestKind::Inequalities
                                         : RequestKind::Equalities;
       spec.observer(Request{kind, requests, {x, static_cast<std::size_t>(n)},
-                            {v, static_cast<std::size_t>(count)}, computed});
+                            {v, static_cast<std::size_t>(count)}, computed, s.NITER});
     };
   }
   SpecAnswers answers(spec, s);
