@@ -88,10 +88,11 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    auto system = std::make_unique<kvam::Kvam>(console);
-    system->text.set_language(opt.language);
-    system->problem.trace = trace.get();
-    if (problem) system->problem.use(std::move(problem));
+    auto system = kvam::make_program(console, {.problem = std::move(problem),
+                                               .trace = trace.get(),
+                                               .max_evaluations = opt.max_evaluations,
+                                               .max_seconds = opt.max_seconds,
+                                               .language = opt.language});
     if (trace) system->text.keep_apart(opt.trace, "the trace file");
     if (record_fd >= 0) system->text.keep_apart(opt.record, "the record file");
     // Mend: a problem library that called exit() ended the program with its

@@ -533,11 +533,7 @@ RunResult run(const RunSpec& spec) {
   session->console.sink = &spec.console;
   GateWatch watch;
   watch.max_requests = spec.max_evaluations;
-  if (spec.max_seconds > 0) {
-    watch.timed = true;
-    watch.deadline = t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(spec.max_seconds));
-  }
+  watch.seconds = spec.max_seconds;  // from the run's start
   watch.cancel = spec.cancel;
   watch.stop_on_signal = true;
   if (spec.observer) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 
@@ -35,6 +36,22 @@ const OptionRow kOptions[] = {
      [](Options& o, std::string_view v) { o.problem = std::string(v); }},
     {"--trace", "FILE", "write every objective request of each run to FILE as CSV (tools/plot-trace draws it)",
      [](Options& o, std::string_view v) { o.trace = std::string(v); }},
+    {"--max-evaluations", "N", "end every run at its N-th objective request, with its reports",
+     [](Options& o, std::string_view v) {
+       long long n = 0;
+       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+       if (ec != std::errc() || end != v.data() + v.size() || n < 1)
+         o.error = "--max-evaluations needs a whole number of at least 1, not " + std::string(v);
+       o.max_evaluations = n;
+     }},
+    {"--max-seconds", "S", "end every run after S seconds, with its reports",
+     [](Options& o, std::string_view v) {
+       double x = 0;
+       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
+       if (ec != std::errc() || end != v.data() + v.size() || !(x > 0) || !std::isfinite(x))
+         o.error = "--max-seconds needs a number of seconds above 0, not " + std::string(v);
+       o.max_seconds = x;
+     }},
     {"--trace-every", "K", "with --trace: only every K-th request, every new best feasible point and each run's last request",
      [](Options& o, std::string_view v) {
        long long k = 0;
@@ -166,6 +183,7 @@ std::string help_text() {
       "  1      dialogue system: stops the run (reports follow); population search: ends it\n"
       "  8, 9   dialogue system: stop the run; population search: jump scale x10 / /10\n"
       "  blank  pauses until Enter\n"
+      "  (with --lang en on a terminal, a pause and a stop request each show a line)\n"
       "\n"
       "Exit status:\n"
       "  0        finished\n"

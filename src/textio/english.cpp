@@ -408,6 +408,14 @@ const Translation kTable[] = {
     // the evaluation wrapper
     {"(1X,'AБCOЛЮTHOE ЗHAЧEHИЕ ФУНКЦИИ KAЧЕСТВА ПPEBЫШAET 10**30 -  ',E10.3)",
      "(1X,'ABSOLUTE VALUE OF THE OBJECTIVE EXCEEDS 10**30 -  ',E10.3)"},
+    {"(1X,'ДОСТИГНУТ ПРЕДЕЛ ЧИСЛА ВЫЧИСЛЕНИЙ ФУНКЦИИ КАЧЕСТВА -',I12)",
+     "(1X,'THE LIMIT OF OBJECTIVE EVALUATIONS IS REACHED -',I12)"},
+    {"(1X,'ДОСТИГНУТ ПРЕДЕЛ ВРЕМЕНИ РАСЧЕТА, СЕКУНД -',F12.3)",
+     "(1X,'THE TIME LIMIT OF THE RUN IS REACHED, SECONDS -',F12.3)"},
+    {"(1X,'ОПТИМИЗАЦИЯ ПРЕКРАЩЕНА ИЗВНЕ',A)",
+     "(1X,'OPTIMIZATION CANCELLED FROM OUTSIDE',A)"},
+    {"(1X,'ОПТИМИЗАЦИЯ ПРЕКРАЩЕНА СИГНАЛОМ',I4)",
+     "(1X,'OPTIMIZATION ENDED BY SIGNAL',I4)"},
     // the flexible tolerance method and its feasibility search
     {"(1X,'PAЗPЯДHOCTЬ (tholot sech - FEASBL)')",
      "(1X,'RESOLUTION REACHED (golden section search - FEASBL)')"},

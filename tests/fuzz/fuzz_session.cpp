@@ -176,11 +176,13 @@ Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
     std::unique_ptr<RecordingConsole> recorder;
     if (record_fd >= 0) recorder = std::make_unique<RecordingConsole>(con, record_fd, opt.record);
     Console& console = recorder ? static_cast<Console&>(*recorder) : con;
-    auto k = std::make_unique<Kvam>(console);
+    auto k = make_program(console, {.problem = std::move(user),
+                                    .trace = trace.get(),
+                                    .max_evaluations = opt.max_evaluations,
+                                    .max_seconds = opt.max_seconds,
+                                    .language = opt.language});
     if (trace) k->text.keep_apart(opt.trace, "the trace file");
     if (record_fd >= 0) k->text.keep_apart(opt.record, "the record file");
-    k->problem.trace = trace.get();
-    if (user) k->problem.use(std::move(user));
     if (plan.generations > 0) k->population.settings.GENERATIONS = plan.generations;
     try {
       k->shell.QEGIN();
