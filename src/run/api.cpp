@@ -264,16 +264,19 @@ class SpecAnswers final : public Questions {
 // The RunSpec's observer at the gate.
 class SpecObserver final : public RequestObserver {
  public:
-  SpecObserver(const RunSpec& spec, const GateWatch& watch) : spec_(spec), watch_(watch) {}
+  SpecObserver(const RunSpec& spec, const GateWatch& watch, const SharedState& s)
+      : spec_(spec), watch_(watch), s_(s) {}
   void request(int K, const Point& x, int n, std::span<const double> values, bool computed) override {
     const RequestKind kind = K == 3 ? RequestKind::Objective : K == 2 ? RequestKind::Inequalities
                                                                       : RequestKind::Equalities;
-    spec_.observer(Request{kind, watch_.requests, {x.data(), static_cast<std::size_t>(n)}, values, computed});
+    spec_.observer(
+        Request{kind, watch_.requests, {x.data(), static_cast<std::size_t>(n)}, values, computed, s_.NITER});
   }
 
  private:
   const RunSpec& spec_;
   const GateWatch& watch_;
+  const SharedState& s_;
 };
 
 // Holds the session for one run.
@@ -555,7 +558,7 @@ RunResult run(const RunSpec& spec) {
   watch.seconds = spec.max_seconds;  // from the run's start
   watch.cancel = spec.cancel;
   watch.stop_on_signal = true;
-  SpecObserver observer(spec, watch);
+  SpecObserver observer(spec, watch, s);
   SpecAnswers answers(spec, s);
   const int nk0 = s.NKCALL, nh0 = s.NHCALL;
 
