@@ -17,7 +17,7 @@ SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 QUIET_BUILD = grep -v -E '^\[ *[0-9]+%\] Built target ' || true
 
-.PHONY: run program test build deps deps-program configure configure-dev bench bench-build sanitize clean \
+.PHONY: run program test build deps deps-program configure configure-dev bench bench-build sanitize tsan clean \
 	fuzz-sessions sanitize-fuzz-sessions fuzz
 
 run: program
@@ -49,7 +49,15 @@ test: build
 # Sanitizer build of the same tests (address and undefined behaviour), in the
 # Debug configuration: the array range assertions are on.
 sanitize:
-	@$(MAKE) --no-print-directory test BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF"
+	@$(MAKE) --no-print-directory test BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF -DKVAM_PYTHON=OFF"
+
+# Sessions in eight threads at once, built with the thread sanitizer: any
+# report fails.
+tsan: deps
+	@cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DKVAM_TSAN=ON -DKVAM_BENCH=OFF \
+	  -DKVAM_FUZZ=OFF >/dev/null
+	@cmake --build build/tsan --target kvam_threads_test -j $(JOBS) -- --no-print-directory 2>&1 | { $(QUIET_BUILD); }
+	@TSAN_OPTIONS="halt_on_error=1 exitcode=66" build/tsan/kvam_threads_test
 
 bench: bench-build
 	@./$(BUILD)/kvam_bench
@@ -69,7 +77,7 @@ fuzz-sessions: deps configure-dev
 # The sanitizer build is many times slower: a session is a hang after 10 s of
 # silence there, and is abandoned after a minute.
 sanitize-fuzz-sessions:
-	@$(MAKE) --no-print-directory fuzz-sessions BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF" \
+	@$(MAKE) --no-print-directory fuzz-sessions BUILD=build/sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DKVAM_SANITIZE=ON -DKVAM_BENCH=OFF -DKVAM_PYTHON=OFF" \
 	  FUZZ_ARGS="--silent-ms 10000 --time-ms 60000"
 
 # The in-process fuzzer over the same sessions (libFuzzer; needs clang), for

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/exit.h"
 #include "common/exit_guard.h"
@@ -15,12 +17,15 @@
 #include "shell/kvam.h"
 #include "shell/options.h"
 #include "shell/own_files.h"
+#include "solve/solve.h"
 #include "problem/user_problem.h"
 #include "textio/recording_console.h"
 #include "textio/standard_streams.h"
 #include "textio/terminal_console.h"
 
 int main(int argc, char** argv) {
+  // `kvam solve …`: one run without the dialogue (solve/solve.h).
+  if (argc >= 2 && std::string(argv[1]) == "solve") return kvam::solve_main(std::vector<std::string>(argv + 2, argv + argc));
   kvam::prepare_standard_streams();  // before anything opens a file
   const kvam::Options opt = kvam::parse_options(argc, argv);
   switch (opt.action) {
@@ -83,10 +88,11 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    auto system = std::make_unique<kvam::Kvam>(console);
-    system->text.set_language(opt.language);
-    system->problem.trace = trace.get();
-    if (problem) system->problem.use(std::move(problem));
+    auto system = kvam::make_program(console, {.problem = std::move(problem),
+                                               .trace = trace.get(),
+                                               .max_evaluations = opt.max_evaluations,
+                                               .max_seconds = opt.max_seconds,
+                                               .language = opt.language});
     if (trace) system->text.keep_apart(opt.trace, "the trace file");
     if (record_fd >= 0) system->text.keep_apart(opt.record, "the record file");
     // Mend: a problem library that called exit() ended the program with its

@@ -13,6 +13,7 @@ namespace kvam {
 
 struct GateWatch {
   long long max_requests = 0;  // objective requests; 0: no limit
+  double seconds = 0.0;        // wall time of a run; 0: no limit
   bool timed = false;
   std::chrono::steady_clock::time_point deadline;
   const std::atomic<bool>* cancel = nullptr;
@@ -28,6 +29,16 @@ struct GateWatch {
       observer;
 
   long long requests = 0;  // objective requests of the run so far
+
+  // At the start of a run: no requests yet, the clock starts.
+  void start() {
+    requests = 0;
+    timed = seconds > 0.0;
+    if (timed)
+      deadline = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(seconds));
+  }
 };
 
 }  // namespace kvam

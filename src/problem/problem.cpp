@@ -1,5 +1,6 @@
 #include "problem/problem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/shared_state.h"
@@ -58,14 +59,27 @@ void Problem::QROBLM(int K) {
 void Problem::watch_request(int K) {
   GateWatch& w = *watch;
   if (K == 3) ++w.requests;
-  auto stop = [&](RunEnd why) {
+  // The first stop of the run tells its cause in one line by the report
+  // echo rule, and is not the user's (the notice of a user's stop is left
+  // out, as after a divergence).
+  auto stop = [&](RunEnd why, std::string_view line, Item item) {
+    if (s.STOP_FLAG == 1) return;
     s.STOP_FLAG = 1;
+    s.STOP_DIVERGED = 1;
     note_end(s.RUN_END, why);
+    t.write(s.OUT_UNIT, line, {item});
+    if (s.OUT_UNIT != DISPLAY) t.write(CONSOLE, line, {item});
+    if (s.OUT_UNIT == DISPLAY) t.write(LOG, line, {item});
   };
-  if (K == 3 && w.max_requests > 0 && w.requests >= w.max_requests) stop(RunEnd::MaxEvaluations);
-  if (w.timed && std::chrono::steady_clock::now() >= w.deadline) stop(RunEnd::MaxSeconds);
-  if (w.cancel != nullptr && w.cancel->load(std::memory_order_relaxed)) stop(RunEnd::Cancelled);
-  if (w.stop_on_signal && g_pending_signal) stop(RunEnd::Signal);
+  if (K == 3 && w.max_requests > 0 && w.requests >= w.max_requests)
+    stop(RunEnd::MaxEvaluations, "(1X,'ДОСТИГНУТ ПРЕДЕЛ ЧИСЛА ВЫЧИСЛЕНИЙ ФУНКЦИИ КАЧЕСТВА -',I12)",
+         Item::count(static_cast<std::int32_t>(std::min<long long>(w.max_requests, 2147483647))));
+  if (w.timed && std::chrono::steady_clock::now() >= w.deadline)
+    stop(RunEnd::MaxSeconds, "(1X,'ДОСТИГНУТ ПРЕДЕЛ ВРЕМЕНИ РАСЧЕТА, СЕКУНД -',F12.3)", w.seconds);
+  if (w.cancel != nullptr && w.cancel->load(std::memory_order_relaxed))
+    stop(RunEnd::Cancelled, "(1X,'ОПТИМИЗАЦИЯ ПРЕКРАЩЕНА ИЗВНЕ',A)", "");
+  if (w.stop_on_signal && g_pending_signal)
+    stop(RunEnd::Signal, "(1X,'ОПТИМИЗАЦИЯ ПРЕКРАЩЕНА СИГНАЛОМ',I4)", std::int32_t{g_pending_signal});
 }
 
 void Problem::watch_values(int K, bool computed) {

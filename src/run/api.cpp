@@ -533,21 +533,17 @@ RunResult run(const RunSpec& spec) {
   session->console.sink = &spec.console;
   GateWatch watch;
   watch.max_requests = spec.max_evaluations;
-  if (spec.max_seconds > 0) {
-    watch.timed = true;
-    watch.deadline = t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(spec.max_seconds));
-  }
+  watch.seconds = spec.max_seconds;  // from the run's start
   watch.cancel = spec.cancel;
   watch.stop_on_signal = true;
   if (spec.observer) {
-    watch.observer = [&spec](int K, const double* x, int n, const double* v, int count, bool computed,
-                             long long requests) {
+    watch.observer = [&spec, &s](int K, const double* x, int n, const double* v, int count, bool computed,
+                                 long long requests) {
       const RequestKind kind = K == 3   ? RequestKind::Objective
                                : K == 2 ? RequestKind::Inequalities
                                         : RequestKind::Equalities;
       spec.observer(Request{kind, requests, {x, static_cast<std::size_t>(n)},
-                            {v, static_cast<std::size_t>(count)}, computed});
+                            {v, static_cast<std::size_t>(count)}, computed, s.NITER});
     };
   }
   SpecAnswers answers(spec, s);

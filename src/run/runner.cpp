@@ -8,6 +8,7 @@
 
 #include "common/shared_state.h"
 #include "criterion/criterion.h"
+#include "problem/gate.h"
 #include "problem/problem.h"
 #include "problem/trace.h"
 #include "prompts/prompts.h"
@@ -42,6 +43,7 @@ void Runner::open_run() {
   s.STOP_FLAG = 0;
   s.RUN_END = RunEnd::None;
   s.PEN_R = 0.0;
+  if (problem.watch != nullptr) problem.watch->start();
 }
 
 // Steps 4.6 to 4.9 of a run.

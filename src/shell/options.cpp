@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 
@@ -35,6 +36,22 @@ const OptionRow kOptions[] = {
      [](Options& o, std::string_view v) { o.problem = std::string(v); }},
     {"--trace", "FILE", "write every objective request of each run to FILE as CSV (tools/plot-trace draws it)",
      [](Options& o, std::string_view v) { o.trace = std::string(v); }},
+    {"--max-evaluations", "N", "end every run at its N-th objective request, with its reports",
+     [](Options& o, std::string_view v) {
+       long long n = 0;
+       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+       if (ec != std::errc() || end != v.data() + v.size() || n < 1)
+         o.error = "--max-evaluations needs a whole number of at least 1, not " + std::string(v);
+       o.max_evaluations = n;
+     }},
+    {"--max-seconds", "S", "end every run after S seconds, with its reports",
+     [](Options& o, std::string_view v) {
+       double x = 0;
+       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
+       if (ec != std::errc() || end != v.data() + v.size() || !(x > 0) || !std::isfinite(x))
+         o.error = "--max-seconds needs a number of seconds above 0, not " + std::string(v);
+       o.max_seconds = x;
+     }},
     {"--trace-every", "K", "with --trace: only every K-th request, every new best feasible point and each run's last request",
      [](Options& o, std::string_view v) {
        long long k = 0;
@@ -151,10 +168,22 @@ std::string help_text() {
   }
   h +=
       "\n"
+      "Without the dialogue:\n"
+      "  kvam solve PROBLEM [--method ID|all] [--set NAME=VALUE]... [--start X1,X2,...]\n"
+      "             [--max-evaluations N] [--max-seconds S] [--jobs N]\n"
+      "             [--json FILE|-] [--trace FILE.csv] [--report FILE]\n"
+      "      solves the problem of a problem file or library with one method (or all of\n"
+      "      them) and prints a summary line, the result as JSON with --json; status 0\n"
+      "      when the method ended by its own test feasible, 4 when it ended otherwise,\n"
+      "      2 for a problem or an option that cannot be used (kvam solve --help)\n"
+      "  kvam solve --list-methods\n"
+      "      the method ids, their names and the problems they take\n"
+      "\n"
       "Keys during a run (read from the terminal without Enter):\n"
       "  1      dialogue system: stops the run (reports follow); population search: ends it\n"
       "  8, 9   dialogue system: stop the run; population search: jump scale x10 / /10\n"
       "  blank  pauses until Enter\n"
+      "  (with --lang en on a terminal, a pause and a stop request each show a line)\n"
       "\n"
       "Exit status:\n"
       "  0        finished\n"

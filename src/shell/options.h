@@ -30,6 +30,9 @@ struct Options {
   std::string problem;
   // --trace FILE: a CSV row for every objective request (problem/trace.h).
   std::string trace;
+  // --max-evaluations N, --max-seconds S: limits of every run (0: none).
+  long long max_evaluations = 0;
+  double max_seconds = 0.0;
   // --trace-every K: the trace keeps every K-th request, the new best
   // feasible points and each run's last request; 0 when not given.
   long long trace_every = 0;

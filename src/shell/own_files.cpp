@@ -64,7 +64,7 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // Why `name` may not be used, or empty.
 std::string clash(const std::string& name, const Options& opt, const std::string& other,
-                  const char* other_what) {
+                  const char* other_what, int console_input) {
   const fs::path here = resolved(name);
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
@@ -74,7 +74,7 @@ std::string clash(const std::string& name, const Options& opt, const std::string
   struct stat st, in;
   dev_t dev, idev;
   ino_t ino, iino;
-  if (::stat(name.c_str(), &st) == 0 && identity(st, dev, ino) && ::fstat(STDIN_FILENO, &in) == 0 &&
+  if (::stat(name.c_str(), &st) == 0 && identity(st, dev, ino) && console_input >= 0 && ::fstat(console_input, &in) == 0 &&
       identity(in, idev, iino) && dev == idev && ino == iino)
     return "it is the console input";
   if (!opt.problem.empty() && same_file(name, opt.problem)) return "it is the problem file";
@@ -84,13 +84,13 @@ std::string clash(const std::string& name, const Options& opt, const std::string
 
 }  // namespace
 
-std::string own_file_clash(const Options& opt) {
+std::string own_file_clash(const Options& opt, int console_input) {
   if (!opt.trace.empty()) {
-    std::string why = clash(opt.trace, opt, opt.record, "the record file");
+    std::string why = clash(opt.trace, opt, opt.record, "the record file", console_input);
     if (!why.empty()) return "kvam: the trace file " + opt.trace + " cannot be created: " + why;
   }
   if (!opt.record.empty()) {
-    std::string why = clash(opt.record, opt, "", "");
+    std::string why = clash(opt.record, opt, "", "", console_input);
     if (!why.empty()) return "kvam: the record file " + opt.record + " cannot be written: " + why;
   }
   return "";

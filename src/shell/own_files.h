@@ -17,6 +17,8 @@ struct Options;
 // whether they exist yet or not; the console input, the problem file or the
 // other option's file, by identity (device and inode) where the file exists,
 // or by name.
-std::string own_file_clash(const Options& opt);
+// `console_input` is the descriptor the answers are read from (standard
+// input; -1: none to compare).
+std::string own_file_clash(const Options& opt, int console_input = 0);
 
 }  // namespace kvam

@@ -62,6 +62,7 @@ class TerminalConsole : public Console {
   void drain_tty();
   void poll_tty();  // drain_tty for the key poll: never stopped in the background
   void check_signal();
+  bool look_for_key();  // key_waiting beyond its one-flag test
   void put(std::string_view cp866);
   bool has_writer();  // starts the writer thread on first use
   void hand_off();

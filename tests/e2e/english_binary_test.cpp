@@ -143,5 +143,38 @@ TEST_P(English, SameRecordsAndNumbersAsTheRussianSession) {
 INSTANTIATE_TEST_SUITE_P(Sessions, English, ::testing::ValuesIn(sessions()),
                          [](const auto& info) { return info.param.name; });
 
+// The record of an English session holds the answers the Russian one does,
+// and replays the English session to the same bytes.
+TEST(EnglishRecord, RecordsTheSameAnswersAndReplaysToTheSameBytes) {
+  const std::string answers = "1\n7\n1\n1\n1\n2 0 4 0\n0\n0\n2\nrep.txt\n1\nmsd_gen.txt\n1\n" + std::string("1\n2\nrep2.txt\n1.0 1e-6\n1\n0\n1\n1\n10\n0\n");
+  const std::string answer_file = slurp(source("examples/msd_gen.txt"));
+  std::string records[2];
+  test::BinaryResult recorded[2];
+  std::map<std::string, std::string> files[2];
+  for (int english = 0; english < 2; ++english) {
+    test::TempDir dir;
+    std::ofstream("msd_gen.txt", std::ios::binary) << answer_file;
+    std::vector<std::string> args = {"--record", "rec.txt"};
+    if (english) args.insert(args.end(), {"--lang", "en"});
+    recorded[english] = test::run_binary(answers, args);
+    ASSERT_EQ(recorded[english].status, EXIT_FINISHED) << recorded[english].err;
+    records[english] = slurp("rec.txt");
+    for (const auto& e : fs::directory_iterator(dir.path())) files[english][e.path().filename().string()] = slurp(e.path());
+  }
+  EXPECT_EQ(records[1], records[0]);
+  test::expect_same_but_english(recorded[0].out, recorded[1].out, "console");
+
+  test::TempDir again;
+  std::ofstream("msd_gen.txt", std::ios::binary) << answer_file;
+  auto replayed = test::run_binary(records[1], {"--lang", "en"});
+  EXPECT_EQ(replayed.status, EXIT_FINISHED);
+  EXPECT_EQ(replayed.out, recorded[1].out);
+  for (const auto& [name, bytes] : files[1]) {
+    if (name == "rec.txt" || name == "msd_gen.txt") continue;
+    EXPECT_EQ(slurp(again.path() / name), bytes) << name;
+    test::expect_same_but_english(files[0][name], bytes, name);
+  }
+}
+
 }  // namespace
 }  // namespace kvam

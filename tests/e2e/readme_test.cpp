@@ -3,6 +3,12 @@
 // clone whose program has been built (the build is the one this test run
 // made, so `make` itself does nothing here), with a home folder of its own.
 // Every block marked <!-- output --> must stand in what they printed.
+//
+// A block marked <!-- fresh --> (```sh or ```python) runs alone, in an empty
+// folder of its own, with KVAM naming the program, EXAMPLES the examples'
+// folder and the build's Python module on PYTHONPATH (as `cmake --install`
+// puts it where python3 finds it); a <!-- fresh output --> block right after
+// it must stand in what it printed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -106,6 +112,69 @@ TEST(Readme, CommandsRunAsWritten) {
   // The first session left its files where the README says.
   for (const char* f : {"first.txt", "DIALOUT2", "PRNN", "z_KVAM_OTLADKA.txt", "session.txt"})
     EXPECT_TRUE(fs::exists(home / "kvam-work" / "first" / f)) << f;
+}
+
+struct Snippet {
+  std::string language, text, output;
+};
+
+// The <!-- fresh --> blocks with their language and the <!-- fresh output -->
+// block that follows each, if any.
+std::vector<Snippet> snippets(const std::string& readme) {
+  std::vector<Snippet> out;
+  std::istringstream in(readme);
+  std::string line;
+  auto fence = [&](std::string& text) {
+    while (std::getline(in, line) && line != "```") text += line + "\n";
+  };
+  while (std::getline(in, line)) {
+    if (line == "<!-- fresh output -->") {
+      EXPECT_TRUE(!out.empty() && out.back().output.empty()) << "a fresh output block follows no fresh block";
+      std::getline(in, line);
+      std::string text;
+      fence(text);
+      if (!out.empty()) out.back().output = text;
+      continue;
+    }
+    if (line != "<!-- fresh -->") continue;
+    std::getline(in, line);
+    EXPECT_EQ(line.rfind("```", 0), 0u) << "a fence must follow the marker fresh";
+    Snippet s{line.substr(3), "", ""};
+    fence(s.text);
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(Readme, SnippetsRunAloneInAFreshFolder) {
+  const std::string readme = slurp(fs::path(KVAM_SOURCE_DIR) / "README.md");
+  const std::vector<Snippet> all = snippets(readme);
+  ASSERT_GE(all.size(), 3u);
+  for (const Snippet& s : all) {
+    ASSERT_TRUE(s.language == "sh" || s.language == "python") << "a snippet in " << s.language;
+    if (s.language == "python" && sanitized()) continue;  // no Python module in the sanitizer build
+    test::TempDir dir;
+    const fs::path work = dir.path() / "work", home = dir.path() / "home";
+    fs::create_directories(work);
+    fs::create_directories(home);
+    const fs::path file = dir.path() / (s.language == "sh" ? "snippet.sh" : "snippet.py");
+    {
+      std::ofstream f(file, std::ios::binary);
+      f << (s.language == "sh" ? "set -e -o pipefail\n" : "") << s.text;
+    }
+    const std::string runner = s.language == "sh" ? "bash" : "/usr/bin/python3";
+    const std::string cmd = "cd '" + work.string() + "' && env -i HOME='" + home.string() +
+                            "' PATH=/usr/bin:/bin KVAM='" + KVAM_BINARY + "' EXAMPLES='" + KVAM_SOURCE_DIR +
+                            "/examples' PYTHONPATH='" + KVAM_BUILD_DIR + "/python' " + runner + " '" +
+                            file.string() + "' > '" + (dir.path() / "out").string() + "' 2> '" +
+                            (dir.path() / "err").string() + "'";
+    const int st = std::system(cmd.c_str());
+    const std::string out = normal(slurp(dir.path() / "out"));
+    EXPECT_EQ(st, 0) << s.text << "\n--- stdout\n" << out << "--- stderr\n" << slurp(dir.path() / "err");
+    if (!s.output.empty()) {
+      EXPECT_NE(out.find(normal(s.output)), std::string::npos) << "not printed:\n" << s.output << "--- stdout\n" << out;
+    }
+  }
 }
 
 }  // namespace

@@ -289,6 +289,16 @@ TEST(StreamsBinary, AFolderAsTheAnswerFileFailsAtTheOpen) {
   EXPECT_FALSE(dir.exists("rep.txt"));
 }
 
+// Piped answers of a batch run that end right after the report file's name:
+// the program ends (status 3) and leaves no empty report file behind, so
+// that the same name can be given again.
+TEST(StreamsBinary, AnswersEndingAfterTheReportFilesNameLeaveNoEmptyReportFile) {
+  TempDir dir;
+  auto r = run_binary("1\n1\n1\n2 0 4 0\n0\n0\n2\nrep.txt\n");
+  EXPECT_EQ(r.status, INPUT_ENDED) << r.err;
+  EXPECT_FALSE(dir.exists("rep.txt"));
+}
+
 // A report file that exists already is refused, and stays as it was.
 TEST(StreamsBinary, AnExistingReportFileIsRefusedAndKept) {
   TempDir dir;

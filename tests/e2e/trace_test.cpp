@@ -281,6 +281,25 @@ INSTANTIATE_TEST_SUITE_P(
       return n.substr(0, n.find('.')) + (info.param.startup.back() == "1" ? "_model_run" : "");
     });
 
+// Powell's method without constraints in its two modes, as the dialogue
+// asks for them (message 20: 1 without extrapolation, 2 with it): each run
+// is named by its own mode.
+TEST(TraceOfRuns, PowellsTwoModesAreNamedApart) {
+  const std::pair<const char*, const char*> modes[] = {{"1", "Powell without extrapolation"},
+                                                       {"2", "Powell with extrapolation"}};
+  for (const auto& [mode, name] : modes) {
+    TempDir dir;
+    std::vector<std::string> lines = UNCONSTRAINED_JOINT;
+    // Dialogue on the display; Powell, standard start step, scaled line
+    // search, print mode 2, the mode, the built-in start.
+    for (const char* l : {"1", "1", "3", "1", "1", "2", mode, "4", "0"}) lines.push_back(l);
+    Session ses(lines);
+    std::vector<CsvRow> rows;
+    ASSERT_NO_FATAL_FAILURE(run_traced(dir, ses, rows));
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][1], name) << mode;
+  }
+}
+
 // The built program: the trace changes nothing of the dialogue and its files;
 // a trace file that cannot be created ends the program before any question.
 TEST(TraceBinary, TheDialogueAndItsFilesAreUnchanged) {

@@ -46,6 +46,8 @@ class Writer {
       return p;
     }
     if (c.one_in(ws.problem_file_one_in)) problem_file();
+    else if (c.one_in(ws.library_one_in)) library();
+    command_line_files();
     startup(1);
     problem();
     const int runs = 1 + c.weighted({60, 30, 10});
@@ -54,7 +56,66 @@ class Writer {
       run();
     }
     continue_question(0);
+    console_input_without_line_ends();
     return p;
+  }
+
+  // ---- the files of the command line ---------------------------------------
+
+  // Now and then the trace or the record is named as one of the program's
+  // own files, the problem file, the other one, or the console input: the
+  // program must refuse it before the first question.
+  void command_line_files() {
+    static const char* const OWN[] = {"DIALOUT2", "PRNN", "z_KVAM_OTLADKA.txt", "Z_MIRT_KASL", "./PRNN",
+                                      "z_ЦЕЛЬ         4 (21).txt"};
+    auto own_name = [&]() -> std::string {
+      switch (c.below(4)) {
+        case 0: if (!p.problem.empty() && p.problem.rfind("lib:", 0) != 0) return "./" + p.problem; break;
+        case 1: if (!p.record.empty()) return p.record; break;
+        default: break;
+      }
+      return OWN[c.below(static_cast<int>(std::size(OWN)))];
+    };
+    if (p.trace && c.one_in(4)) {
+      p.trace_name = own_name();
+      note("trace named " + p.trace_name);
+    }
+    if (c.one_in(ws.record_one_in)) {
+      if (c.one_in(3)) {
+        // The record is the console input: the answers after these come
+        // from the file, which the program must not append to.
+        p.record = "in.rec";
+        p.console_file = "in.rec";
+        p.files["in.rec"] = {"1"};
+        note("record is the console input");
+      } else {
+        p.record = c.one_in(3) ? own_name() : "s.rec";
+        if (p.trace && c.one_in(4)) p.trace_name = p.record;
+        note("record " + p.record);
+      }
+    }
+  }
+
+  // Now and then the console input ends in a device without line ends
+  // (/dev/zero) after some of the answers: its one line is refused, the skip
+  // of the rest reaches its bound, and the input has ended.
+  void console_input_without_line_ends() {
+    if (!p.console_file.empty() || !c.one_in(ws.zero_console_one_in)) return;
+    p.links["zero"] = "/dev/zero";
+    p.console_file = "zero";
+    p.console.resize(static_cast<std::size_t>(c.below(static_cast<int>(p.console.size()) + 1)));
+    note("console input ends in /dev/zero after " + std::to_string(p.console.size()) + " answers");
+  }
+
+  // A problem library of the build: a name of screen controls, a fixed
+  // variable, or bounds and starts the loader must refuse.
+  void library() {
+    static const char* const VARIANTS[] = {"control_name", "equal_bounds", "nan_start", "nan_bound",
+                                           "crossed_bounds"};
+    const std::string v = VARIANTS[c.weighted({50, 30, 7, 7, 6})];
+    p.problem = "lib:" + v;
+    user_n = 2, user_ineq = 1, user_eq = 0, user_bounds = 4;
+    note("problem library " + v);
   }
 
  private:
@@ -468,12 +529,20 @@ class Writer {
       if (b == 1) {
         std::string name = file.empty() || c.one_in(2) ? new_name("ans") : file;
         if (mutating()) name = c.one_in(2) ? "missing.txt" : ".";
+        if (c.one_in(ws.zero_answers_one_in)) name = "zero";
         put(name, true);
         file = name;
         names.insert(name);
-        p.files[file];  // the file exists even when no answer is in it
-        from_file = true;
-        how += ", answer file " + file;
+        if (name == "zero") {
+          // /dev/zero: its first line is refused, in every run that names
+          // it, and the answers go on at the console.
+          p.links["zero"] = "/dev/zero";
+          how += ", answer file /dev/zero";
+        } else {
+          p.files[file];  // the file exists even when no answer is in it
+          from_file = true;
+          how += ", answer file " + file;
+        }
       }
     }
     if (ptype == 1) accuracy();

@@ -28,6 +28,15 @@ struct WriterSettings {
   // One in `problem_file_one_in` sessions loads a generated problem file of
   // formulas in place of the built-in problem.
   int problem_file_one_in = 8;
+  // Of the other sessions one in `library_one_in` loads a problem library of
+  // the build (tests/problem/libs/variant.c).
+  int library_one_in = 30;
+  // One in `record_one_in` sessions records its answers (--record).
+  int record_one_in = 25;
+  // One in `zero_console_one_in` sessions' console input ends in /dev/zero;
+  // one in `zero_answers_one_in` answer files named is /dev/zero.
+  int zero_console_one_in = 60;
+  int zero_answers_one_in = 40;
 };
 
 SessionPlan write_session(Choices& c, const WriterSettings& settings = {});

@@ -1,5 +1,8 @@
 #include "fuzz/fuzz_session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -8,6 +11,9 @@
 #include "problem/trace.h"
 #include "problem/user_problem.h"
 #include "shell/kvam.h"
+#include "shell/options.h"
+#include "shell/own_files.h"
+#include "textio/recording_console.h"
 
 namespace kvam::fuzz {
 
@@ -33,7 +39,10 @@ void CountingConsole::write(std::string_view cp866) {
 
 bool CountingConsole::read_line(std::string& line) {
   step();
-  return ScriptedConsole::read_line(line);
+  if (ScriptedConsole::read_line(line)) return true;
+  if (tail_fd < 0) return false;
+  if (!tail_started_) tail_.reset(tail_fd), tail_started_ = true;
+  return tail_.next(line) == LineReader::Result::Line;
 }
 
 bool CountingConsole::key_waiting() {
@@ -59,12 +68,39 @@ void empty_folder(const std::filesystem::path& dir) {
     std::filesystem::remove_all(e.path(), ec);
 }
 
+// "lib:VARIANT" names a problem library of the build
+// (tests/problem/libs/variant.c); any other name is a file of the folder.
+std::string library_path(const std::string& problem) {
+  if (problem.rfind("lib:", 0) != 0) return problem;
+  return std::string(KVAM_BUILD_DIR) + "/tests/problem/libproblem_" + problem.substr(4) + ".so";
+}
+
 Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
   if (plan.budget > 0) budget.polls = plan.budget;
   const auto here = std::filesystem::current_path();
   for (const auto& [name, lines] : plan.files) {
     std::ofstream f(here / name, std::ios::binary);
     for (const auto& l : lines) f << l << "\r\n";
+  }
+  for (const auto& [name, target] : plan.links) {
+    std::error_code ec;
+    std::filesystem::create_symlink(target, here / name, ec);
+  }
+  // The files of the command line, as the program takes them.
+  Options opt;
+  opt.problem = library_path(plan.problem);
+  if (plan.trace) opt.trace = plan.trace_name.empty() ? "trace.csv" : plan.trace_name;
+  opt.record = plan.record;
+  int console_fd = plan.console_file.empty() ? -1 : ::open(plan.console_file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct Closer {
+    int& fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } close_console{console_fd};
+  if (!own_file_clash(opt, console_fd).empty()) {
+    empty_folder(here);
+    return Outcome{Ending::Fatal, EXIT_FATAL, 0, 0, ""};
   }
   if (monitor) {
     monitor->give_up = false;
@@ -76,12 +112,25 @@ Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
   {
     CountingConsole con(budget, monitor ? &monitor->progress : nullptr,
                         monitor ? &monitor->give_up : nullptr);
+    con.tail_fd = console_fd;
     for (const auto& l : plan.console) con.add_line(l);
     for (const auto& [poll, key] : plan.keys) con.key_at(poll, key);
     // The problem file is read before the first question, as the program
     // does; a mistake in it ends the session as it ends the program.
     std::unique_ptr<UserProblem> user;
-    if (!plan.problem.empty()) {
+    if (!opt.problem.empty() && opt.problem != plan.problem) {
+      // A problem library of the build: loads or is refused with a message
+      // naming it.
+      std::string error;
+      user = load_problem(opt.problem, error);
+      if (!user) {
+        if (error.rfind("kvam: problem library \"" + opt.problem + "\": ", 0) != 0)
+          throw std::runtime_error("a problem library refused without its name: " + error);
+        if (monitor) monitor->running = false;
+        empty_folder(here);
+        return Outcome{Ending::Fatal, EXIT_FATAL, 0, 0, ""};
+      }
+    } else if (!plan.problem.empty()) {
       std::string error;
       user = load_problem(plan.problem, error);
       if (!user) {
@@ -97,16 +146,43 @@ Outcome run_plan(const SessionPlan& plan, Budget budget, Monitor* monitor) {
         return Outcome{Ending::Fatal, EXIT_FATAL, 0, 0, ""};
       }
     }
+    int record_fd = -1;
+    if (!opt.record.empty()) {
+      record_fd = RecordingConsole::open_record(opt.record);
+      if (record_fd < 0) {
+        // A name such as a folder's: the program ends as it does.
+        if (monitor) monitor->running = false;
+        empty_folder(here);
+        return Outcome{Ending::Fatal, EXIT_FATAL, 0, 0, ""};
+      }
+    }
+    struct RecordCloser {
+      int fd;
+      ~RecordCloser() {
+        if (fd >= 0) ::close(fd);
+      }
+    } close_record{record_fd};
     std::unique_ptr<Trace> trace;
     if (plan.trace) {
       std::string error;
-      auto file = CsvFile::create("trace.csv", error);
-      if (!file) throw std::runtime_error("the trace file cannot be created: " + error);
+      auto file = CsvFile::create(opt.trace, error);
+      if (!file) {
+        if (monitor) monitor->running = false;
+        empty_folder(here);
+        return Outcome{Ending::Fatal, EXIT_FATAL, 0, 0, ""};
+      }
       trace = std::make_unique<Trace>(std::move(file));
     }
-    auto k = std::make_unique<Kvam>(con);
-    k->problem.trace = trace.get();
-    if (user) k->problem.use(std::move(user));
+    std::unique_ptr<RecordingConsole> recorder;
+    if (record_fd >= 0) recorder = std::make_unique<RecordingConsole>(con, record_fd, opt.record);
+    Console& console = recorder ? static_cast<Console&>(*recorder) : con;
+    auto k = make_program(console, {.problem = std::move(user),
+                                    .trace = trace.get(),
+                                    .max_evaluations = opt.max_evaluations,
+                                    .max_seconds = opt.max_seconds,
+                                    .language = opt.language});
+    if (trace) k->text.keep_apart(opt.trace, "the trace file");
+    if (record_fd >= 0) k->text.keep_apart(opt.record, "the record file");
     if (plan.generations > 0) k->population.settings.GENERATIONS = plan.generations;
     try {
       k->shell.QEGIN();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "fuzz/session_plan.h"
+#include "textio/line_reader.h"
 #include "textio/scripted_console.h"
 
 namespace kvam::fuzz {
@@ -47,6 +48,9 @@ class CountingConsole : public ScriptedConsole {
   bool key_waiting() override;
 
   std::size_t output = 0;  // console bytes written
+  // Console input after the scripted lines: lines of this descriptor (-1:
+  // none, the input ends).
+  int tail_fd = -1;
   // The session has ended: what follows (flushes, closes) is not stopped.
   void ended() { abandoned_ = true; }
 
@@ -58,6 +62,8 @@ class CountingConsole : public ScriptedConsole {
   std::atomic<std::uint64_t>* progress_;
   const std::atomic<bool>* give_up_;
   std::uint64_t events_ = 0;
+  LineReader tail_;
+  bool tail_started_ = false;
 };
 
 enum class Ending {

@@ -62,7 +62,15 @@ TEST(GeneratedSessions, TextFormKeepsEveryByte) {
   plan.problem = "p 1.problem";
   plan.budget = 12345678;
   plan.summary = "every byte";
+  plan.trace_name = "DIALOUT2";
+  plan.record = "r \x1b.rec";
+  plan.links["zero"] = "/dev/zero";
+  plan.console_file = "zero";
   const SessionPlan back = from_text(to_text(plan));
+  EXPECT_EQ(back.trace_name, plan.trace_name);
+  EXPECT_EQ(back.record, plan.record);
+  EXPECT_EQ(back.links, plan.links);
+  EXPECT_EQ(back.console_file, plan.console_file);
   EXPECT_EQ(back.console, plan.console);
   EXPECT_EQ(back.files, plan.files);
   EXPECT_EQ(back.keys, plan.keys);

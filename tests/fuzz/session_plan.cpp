@@ -50,7 +50,10 @@ std::string to_text(const SessionPlan& plan) {
   std::string out;
   if (!plan.summary.empty()) out += "# " + plan.summary + "\n";
   if (plan.generations) out += "generations " + std::to_string(plan.generations) + "\n";
-  if (plan.trace) out += "trace\n";
+  if (plan.trace) out += plan.trace_name.empty() ? "trace\n" : "trace " + escape(plan.trace_name) + "\n";
+  if (!plan.record.empty()) out += "record " + escape(plan.record) + "\n";
+  for (const auto& [name, target] : plan.links) out += "link " + escape(name) + " > " + escape(target) + "\n";
+  if (!plan.console_file.empty()) out += "console-file " + escape(plan.console_file) + "\n";
   if (plan.long_run) out += "long\n";
   if (plan.budget) out += "budget " + std::to_string(plan.budget) + "\n";
   if (!plan.problem.empty()) out += "problem " + escape(plan.problem) + "\n";
@@ -91,6 +94,17 @@ SessionPlan from_text(const std::string& text) {
       plan.keys.emplace_back(poll, key);
     } else if (line == "trace") {
       plan.trace = true;
+    } else if (line.rfind("trace ", 0) == 0) {
+      plan.trace = true;
+      plan.trace_name = unescape(line.substr(6));
+    } else if (line.rfind("record ", 0) == 0) {
+      plan.record = unescape(line.substr(7));
+    } else if (line.rfind("link ", 0) == 0) {
+      std::size_t sep = line.find(" > ", 5);
+      if (sep == std::string::npos) throw std::runtime_error("bad line: " + line);
+      plan.links[unescape(line.substr(5, sep - 5))] = unescape(line.substr(sep + 3));
+    } else if (line.rfind("console-file ", 0) == 0) {
+      plan.console_file = unescape(line.substr(13));
     } else if (line.rfind("problem ", 0) == 0) {
       plan.problem = unescape(line.substr(8));
     } else if (line.rfind("budget ", 0) == 0) {

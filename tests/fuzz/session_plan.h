@@ -39,6 +39,19 @@ struct SessionPlan {
   // A work budget of its own (polls; 0: the runner's): a saved case whose
   // run is long but ends.
   long budget = 0;
+  // The trace's file name when `trace` is on (empty: "trace.csv"); a name
+  // of one of the program's own files must be refused as the program does.
+  std::string trace_name;
+  // The session records its console answers (--record) to this file of the
+  // folder; empty: no record.
+  std::string record;
+  // Symbolic links put into the folder: name, target (/dev/zero: a file
+  // without line ends).
+  std::map<std::string, std::string> links;
+  // After the console answers, the console input goes on with the lines of
+  // this file of the folder (a link to /dev/zero: an input without line
+  // ends); empty: it ends after them.
+  std::string console_file;
   // A one-line account of what the generator meant the session to do.
   std::string summary;
 };
@@ -49,6 +62,10 @@ struct SessionPlan {
 //   "key POLL CODE"       a key
 //   "generations N"
 //   "trace"               the evaluation trace is on
+//   "trace NAME"          ... into the file NAME
+//   "record NAME"         the console answers are recorded to NAME
+//   "link NAME > TARGET"  a symbolic link in the folder
+//   "console-file NAME"   the console input goes on with the lines of NAME
 //   "long"                the answers ask for a long run
 //   "problem NAME"        the session's problem file
 //   "budget POLLS"        the case's own work budget

@@ -19,7 +19,7 @@ const std::map<std::string, int> kLayer = {
     {"common", 0},     {"textio", 1},   {"problem", 2},      {"prompts", 3},
     {"criterion", 4},  {"report", 5},   {"penalty", 6},      {"tolerance", 6},
     {"randomsearch", 6}, {"population", 6}, {"run", 7},    {"dialogue", 8},
-    {"shell", 9},
+    {"shell", 9}, {"solve", 9},
 };
 // The main program sits in src/ itself, above every folder.
 constexpr int kMainLayer = 10;

@@ -1,13 +1,14 @@
 // Test support for Powell's, Fletcher-Reeves' and Goldstein-Price's methods:
 // a problem without constraints with a criterion of known shape and the
 // start state that the run control leaves, the records of a transcript, and
-// whole sessions on the scripted console.
+// whole runs through the run layer.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kvam/kvam.hpp"
 #include "penalty/fixture.h"
 
 namespace kvam::test {
@@ -63,56 +64,57 @@ struct BaseRun : MinimizerFixture {
   }
 };
 
-// A whole session of the program on the scripted console, in a temporary
-// folder, answered by `lines`.
-struct WholeSession {
+// One run of the built-in problem of two variables through the run layer,
+// in a temporary folder: its result, its report and its console text.
+struct LayerRun {
   TempDir dir;
-  Session ses;
-  int status = -1;
-  explicit WholeSession(std::vector<std::string> lines) : ses(std::move(lines)) {
-    status = ses.run_main();
+  RunResult r;
+  std::string report, console;
+  explicit LayerRun(RunSpec spec) {
+    spec.report_file = "report.txt";
+    spec.console = [this](std::string_view bytes) { console.append(bytes); };
+    r = run(spec);
+    report = dir.read("report.txt");
   }
-  SharedState& s() { return ses.k->s; }
-  const std::string& out() const { return ses.con.transcript; }
-  bool shows(std::string_view utf8) const { return out().find(cp866(utf8)) != std::string::npos; }
+  // A text (UTF-8) in the report or on the console.
+  bool shows(std::string_view utf8) const {
+    const std::string t = cp866(utf8);
+    return report.find(t) != std::string::npos || console.find(t) != std::string::npos;
+  }
+  // Occurrences of a text in the report.
   std::size_t count(std::string_view utf8) const {
     std::size_t n = 0;
     const std::string t = cp866(utf8);
-    for (std::size_t p = out().find(t); p != std::string::npos; p = out().find(t, p + 1)) ++n;
+    for (std::size_t p = report.find(t); p != std::string::npos; p = report.find(t, p + 1)) ++n;
     return n;
   }
 };
 
-// Answers of a session with the problem without constraints of `n`
-// variables (numerical derivatives), one run of method answer `method` (3
-// Powell, 5 Fletcher-Reeves, 6 Goldstein-Price), start choice `start`,
-// scaled search, print mode 2; `powell_mode` answers the Powell question.
-inline std::vector<std::string> unconstrained_answers(int method, int start, int powell_mode = 1,
-                                                      int n = 2) {
-  std::vector<std::string> a = {"1", "2", "2", "1", std::to_string(n), "0", "1", "1",
-                                std::to_string(method), "1"};
-  if (method != 3) a.push_back("1000");  // accuracy of the derivatives
-  a.push_back("1");                      // scaled search
-  a.push_back("2");                      // print mode
-  if (method == 3) a.push_back(std::to_string(powell_mode));
-  a.push_back(std::to_string(start));
-  a.push_back("0");  // finish
-  return a;
+// The problem without constraints of `n` variables (numerical derivatives),
+// method `id` (powell, powell-extrapolation, fletcher-reeves,
+// goldstein-price ...), start choice `start` (1 all 0.5, 4 the problem's),
+// standard step, derivative accuracy 1000, scaled search, print mode 2.
+inline RunSpec unconstrained_spec(const char* id, int start, int n = 2) {
+  RunSpec spec;
+  spec.type = ProblemType::Unconstrained;
+  spec.variables = n;
+  spec.method = id;
+  spec.start = start == 1 ? "half" : "problem";
+  return spec;
 }
 
-// Answers of a session with the general problem of 2 variables and their 4
-// box inequalities, one run of the penalty method with base answer `base` (2
-// Powell, 3 Fletcher-Reeves, 4 Goldstein-Price), coefficient 1 and 3 stages.
-inline std::vector<std::string> penalty_answers(int base, int start) {
-  std::vector<std::string> a = {"1", "2", "1", "2,0,4,0", "0", "1", "1", "1,0.0001",
-                                "3", "0", std::to_string(base), "1"};
-  if (base != 2) a.push_back("1000");  // accuracy of the derivatives
-  a.push_back("1");                    // scaled search
-  a.push_back("2");                    // print mode
-  a.push_back("1,3");                  // coefficient, stages
-  a.push_back(std::to_string(start));
-  a.push_back("0");  // finish
-  return a;
+// The general problem of 2 variables and their 4 box inequalities, accuracy
+// 1 and 1e-4, the penalty method with base `id` (penalty/powell,
+// penalty/fletcher-reeves, penalty/goldstein-price ...), coefficient 1 and 3
+// stages.
+inline RunSpec penalty_spec(const char* id, int start) {
+  RunSpec spec;
+  spec.variables = 2;
+  spec.conver = 0.0001;
+  spec.method = id;
+  spec.penalty_stages = 3;
+  spec.start = start == 1 ? "half" : "problem";
+  return spec;
 }
 
 }  // namespace kvam::test

@@ -11,7 +11,7 @@ namespace {
 
 using test::BaseRun;
 using test::cp866;
-using test::WholeSession;
+using test::LayerRun;
 
 const char* const kTitle = "OПTИMИЗАЦИЯ ПO METOДУ ФЛETЧEPA-PИBCA";
 const char* const kRestart = " - - - -  ГPAДИEHTHЫЙ ШAГ  - - - -";
@@ -112,15 +112,14 @@ TEST_F(FletcherReeves, UndefinedCriterionEndsTheRunInsteadOfRetryingForever) {
 TEST(FletcherReevesSession, ProblemWithoutConstraintsAndPenaltyMethodFromStartsOneAndFour) {
   for (bool penalty : {false, true})
     for (int start : {1, 4}) {
-      WholeSession w(penalty ? test::penalty_answers(3, start)
-                             : test::unconstrained_answers(5, start));
+      LayerRun w(penalty ? test::penalty_spec("penalty/fletcher-reeves", start)
+                         : test::unconstrained_spec("fletcher-reeves", start));
       SCOPED_TRACE(testing::Message() << "penalty " << penalty << " start " << start);
-      EXPECT_EQ(w.status, 0);
       EXPECT_TRUE(w.shows(kTitle));
       EXPECT_EQ(w.shows("OБЩEЙ ЗAДAЧИ HEЛИHEЙHOГO ПPOГPAMMИPOBAHИЯ"), penalty);
       EXPECT_TRUE(w.shows(" ЧИСЛО ВЫЧИСЛЕННЫХ ПРОИЗВОДНЫХ  -"));
-      EXPECT_LT(std::fabs(w.s().X0(1)), 1e-3);
-      EXPECT_LT(std::fabs(w.s().X0(2)), 1e-3);
+      EXPECT_LT(std::fabs(w.r.x[0]), 1e-3);
+      EXPECT_LT(std::fabs(w.r.x[1]), 1e-3);
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 using test::BaseRun;
 using test::cp866;
 using test::Session;
-using test::WholeSession;
+using test::LayerRun;
 
 struct InverseFixture : ::testing::Test {
   Session ses;
@@ -245,15 +245,14 @@ TEST_F(GoldsteinPrice, UndefinedCriterionAtTheFirstGradientEndsTheRun) {
 TEST(GoldsteinPriceSession, ProblemWithoutConstraintsAndPenaltyMethodFromStartsOneAndFour) {
   for (bool penalty : {false, true})
     for (int start : {1, 4}) {
-      WholeSession w(penalty ? test::penalty_answers(4, start)
-                             : test::unconstrained_answers(6, start));
+      LayerRun w(penalty ? test::penalty_spec("penalty/goldstein-price", start)
+                         : test::unconstrained_spec("goldstein-price", start));
       SCOPED_TRACE(testing::Message() << "penalty " << penalty << " start " << start);
-      EXPECT_EQ(w.status, 0);
       EXPECT_TRUE(w.shows(kTitle));
       EXPECT_EQ(w.shows("OБЩEЙ ЗAДAЧИ HEЛИHEЙHOГO ПPOГPAMMИPOBAHИЯ"), penalty);
       EXPECT_TRUE(w.shows(" ЧИСЛО ВЫЧИСЛЕННЫХ ПРОИЗВОДНЫХ  -"));
-      EXPECT_LT(std::fabs(w.s().X0(1)), 1e-3);
-      EXPECT_LT(std::fabs(w.s().X0(2)), 1e-3);
+      EXPECT_LT(std::fabs(w.r.x[0]), 1e-3);
+      EXPECT_LT(std::fabs(w.r.x[1]), 1e-3);
     }
 }
 

@@ -69,6 +69,17 @@ TEST_F(PenaltyFunction, FeasiblePointGivesObjectiveWhateverTheCoefficient) {
 // coefficient question, or many stages of fourfold growth) must not turn the
 // criterion of a feasible point into a value that is no number: the search
 // could then never compare two points.
+// An inequality whose value is no number is violated, and the sum it enters
+// is undefined: +inf.  At x1 = NaN the two bounds of x1 are NaN, those of x2
+// hold.
+TEST_F(PenaltyFunction, AnInequalityThatIsNoNumberCountsAsViolated) {
+  s.XEVAL(1) = NAN;
+  s.XEVAL(2) = 0.5;
+  ses.k->criterion.QUMR();
+  EXPECT_EQ(s.SVIOL, INFINITY);
+  EXPECT_EQ(s.TV(3), INFINITY);
+}
+
 TEST_F(PenaltyFunction, FeasiblePointGivesObjectiveEvenWithAnInfiniteCoefficient) {
   s.PEN_COEF = 1e308;
   s.PEN_R = 1e10;

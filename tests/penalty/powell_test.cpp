@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "e2e/dialogue_texts.h"
 #include "penalty/base_methods.h"
 
 namespace kvam {
@@ -11,7 +12,7 @@ namespace {
 using test::BaseRun;
 using test::cp866;
 using test::Session;
-using test::WholeSession;
+using test::LayerRun;
 
 // The tolerance of Powell's cycle test: 1e-5 as a single-precision constant.
 constexpr double kEps = 9.999999747378752e-6;
@@ -336,29 +337,26 @@ const char* const kWith = " ИCПOЛЬЗOBAЛCЯ METOД ПAУЭЛЛA C ЭKCTPAП
 TEST(PowellSession, ProblemWithoutConstraintsBothModesFromStartsOneAndFour) {
   for (int powell_mode : {1, 2})
     for (int start : {1, 4}) {
-      WholeSession w(test::unconstrained_answers(3, start, powell_mode));
+      LayerRun w(test::unconstrained_spec(powell_mode == 2 ? "powell-extrapolation" : "powell", start));
       SCOPED_TRACE(testing::Message() << "mode " << powell_mode << " start " << start);
-      EXPECT_EQ(w.status, 0);
       EXPECT_TRUE(w.shows(kTitle));
       EXPECT_TRUE(w.shows(powell_mode == 2 ? kWith : kWithout));
       EXPECT_FALSE(w.shows(powell_mode == 2 ? kWithout : kWith));
-      EXPECT_GE(w.s().NITER, 1);
-      // The result is X0, with its own value: the built-in minimum is at the
-      // origin.
-      EXPECT_LT(std::fabs(w.s().X0(1)), 1e-3);
-      EXPECT_LT(std::fabs(w.s().X0(2)), 1e-3);
-      double own = 0.0;
-      Problem::PROG_K(w.s().X0, own, 2);
-      EXPECT_EQ(w.s().F0, own);
-      EXPECT_LT(w.s().NFCALL, 200);
+      EXPECT_GE(w.r.iterations, 1);
+      // The result is X0, and the report gives its own value: the built-in
+      // minimum is at the origin.
+      EXPECT_LT(std::fabs(w.r.x[0]), 1e-3);
+      EXPECT_LT(std::fabs(w.r.x[1]), 1e-3);
+      EXPECT_NE(w.report.find(cp866(" ЗНАЧЕНИЕ ФУНКЦИИ КАЧЕСТВА      -") + test::eform(w.r.objective, 24, 15, 'D')),
+                std::string::npos);
+      EXPECT_LT(w.r.evaluations, 200);
     }
 }
 
 TEST(PowellSession, PenaltyMethodFromStartsOneAndFour) {
   for (int start : {1, 4}) {
-    WholeSession w(test::penalty_answers(2, start));
+    LayerRun w(test::penalty_spec("penalty/powell", start));
     SCOPED_TRACE(testing::Message() << "start " << start);
-    EXPECT_EQ(w.status, 0);
     EXPECT_TRUE(w.shows(kTitle));
     EXPECT_TRUE(w.shows("OБЩEЙ ЗAДAЧИ HEЛИHEЙHOГO ПPOГPAMMИPOBAHИЯ"));
     EXPECT_TRUE(w.shows("*** METOД ШTPAФHЫX ФУHKЦИЙ ***"));
@@ -366,8 +364,8 @@ TEST(PowellSession, PenaltyMethodFromStartsOneAndFour) {
     // The start is inside the box: the first stage ends at a feasible point
     // and the stages end with it.
     EXPECT_EQ(w.count(" HOMEP ИTEPAЦИИ B METОДЕ ШTPAФHЫX ФУНКЦИЙ  "), 1u);
-    EXPECT_LT(std::fabs(w.s().X0(1)), 1e-3);
-    EXPECT_LT(std::fabs(w.s().X0(2)), 1e-3);
+    EXPECT_LT(std::fabs(w.r.x[0]), 1e-3);
+    EXPECT_LT(std::fabs(w.r.x[1]), 1e-3);
   }
 }
 
@@ -375,7 +373,9 @@ TEST(PowellSession, PenaltyMethodFromStartsOneAndFour) {
 // is complete, and the report counts one iteration, not none.
 TEST(PowellSession, StopInTheFirstCycleReportsOneIteration) {
   test::TempDir dir;
-  Session ses(test::unconstrained_answers(3, 1));
+  // The problem without constraints of 2 variables, Powell's method without
+  // extrapolation from all 0.5, on the display.
+  Session ses({"1", "2", "2", "1", "2", "0", "1", "1", "3", "1", "1", "2", "1", "1", "0"});
   // Polls: the start listing's objective, the run control's two criterion
   // values, then the trials of the first search.
   ses.con.key_at(6, '1');

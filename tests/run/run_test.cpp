@@ -16,6 +16,7 @@
 #include "e2e/dialogue_texts.h"
 #include "kvam/kvam.hpp"
 #include "problem/user_problem.h"
+#include "common/signals.h"
 #include "support/session.h"
 
 namespace kvam {
@@ -393,6 +394,47 @@ TEST(RunLayer, SessionsCarryWhatTheDialogueCarries) {
   point.start_point = second.x;
   const RunResult q = run(point);
   EXPECT_EQ(p.x, q.x);
+}
+
+}  // namespace
+}  // namespace kvam
+
+namespace kvam {
+namespace {
+
+// A signal, a failed write and joint evaluation: the run comes back with
+// its stop reason, and the observer tells computed from reused values.
+TEST(RunLayerStops, SignalAndFailedWriteComeBackAsStopReasons) {
+  test::TempDir dir;
+  RunSpec spec;
+  spec.method = "gradient-random";
+  spec.trials = 100000;
+  g_pending_signal = SIGTERM;
+  RunResult r = run(spec);
+  g_pending_signal = 0;
+  EXPECT_EQ(r.stop, StopReason::Signal);
+  EXPECT_LE(r.objective_requests, 3);
+
+  RunSpec w;
+  w.method = "flexible-tolerance";
+  w.print_mode = 1;
+  w.report_file = "/dev/full";
+  r = run(w);
+  EXPECT_EQ(r.stop, StopReason::WriteFailed);
+}
+
+TEST(RunLayerStops, ObserverTellsComputedFromReusedValues) {
+  RunSpec spec;
+  spec.method = "flexible-tolerance";
+  spec.joint = true;
+  long long computed = 0, reused = 0;
+  spec.observer = [&](const Request& q) {
+    if (q.kind == RequestKind::Objective) ++(q.computed ? computed : reused);
+  };
+  const RunResult r = run(spec);
+  EXPECT_GT(reused, 0);
+  EXPECT_EQ(computed, r.objective_evaluations);
+  EXPECT_EQ(computed + reused, r.objective_requests);
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ TEST(FreeFormReader, TwoIntegers) {
       {{}, -1, 1, 2},
       {{"", ""}, -1, 1, 2},
       {{"99999999999"}, 1, 1, 2},
+      // The 4-byte range, both ends, and one beyond each.
+      {{"-2147483648 2147483647"}, 0, -2147483647 - 1, 2147483647},
+      {{"2147483648"}, 1, 1, 2},
+      {{"-2147483649"}, 1, 1, 2},
+      {{"5 2147483648"}, 1, 5, 2},
   };
   for (const IntCase& c : cases) {
     Lines src(c.lines);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "e2e/dialogue_texts.h"
+#include "problem/user_problem.h"
 #include "support/session.h"
 #include "tolerance/reference_msd.h"
 
@@ -278,6 +280,61 @@ TEST(QEASBL, MovesThePointInsideTheTolerance) {
     EXPECT_LT(std::sqrt(s.SVIOL), std::sqrt(200.0));
     EXPECT_EQ(r.report(), "");  // print mode 2: no FEASBL lines
   }
+}
+
+// A start vertex whose violation measure equals the tolerance exactly is not
+// inside it: size 0.5 gives PHI = 2 (0 + 1) 0.5 = 1, and the one inequality
+// x1 - 1.5 is -1 at the start 0.5, a measure of sqrt(1) = 1.  FEASBL moves it.
+TEST(QID, AStartWhoseViolationEqualsTheToleranceIsMovedInside) {
+  MsdRun r(1, {0.5}, 0.5, 1e-4, 2);
+  SharedState& s = r.s;
+  std::string error;
+  auto problem = parse_problem_file("variables 1\nobjective x1^2\ninequality x1 - 1.5\n", "t.problem", error);
+  ASSERT_NE(problem, nullptr) << error;
+  r.ses.k->problem.use(std::move(problem));
+  s.NINEQ = s.NCON = 1;
+  r.ses.k->runner.derived_values();
+  s.XEVAL(1) = s.X0(1) = 0.5;
+  r.ses.con.key_at(100000, '1');  // a safety net
+  ASSERT_EQ(r.qid(), -1);
+  const std::string rep = r.report();
+  EXPECT_NE(rep.find(cp866("\r\n KPИTEPИЙ HAЧAЛЬHOГO ДOПУCKA    ") + eform(1.0, 25, 15) +
+                     cp866("\r\n CУMMA HAPУШEHHЫX OГPAHИЧEHИЙ     ") + eform(1.0, 25, 15) + CRLF),
+            std::string::npos);
+  EXPECT_NE(rep.find(cp866("\r\n HAЧAЛЬHЫЙ BEKTOP X HE УДOBЛETBOPЯET KPИTEPИЮ ДOПУCKA \r\n")), std::string::npos);
+}
+
+// FEASBL's ranking gives a tie to the earlier slot.  From the origin with N = 3
+// the regular simplex has x1 = q at its vertices 3 and 4 (vertex 3 is
+// (q, p, q), vertex 4 (q, q, p)); an inequality in x1 alone that is most
+// violated at x1 = q ties them as the highest.  Vertex 3 is reflected, and
+// the reflected point, taken at once, lies farther out in x3 than in x2; from
+// vertex 4 it would be the other way round.  The stop key at the reflected
+// point's evaluation ends the search after this first iteration.
+TEST(QEASBL, ATieForTheHighestVertexGoesToTheEarlierSlot) {
+  MsdRun r(3, {0.0, 0.0, 0.0}, 1.0, 1e-4, 2);
+  SharedState& s = r.s;
+  s.STEP = 0.3;
+  s.DIMF = 3;
+  r.ses.k->criterion.QTART();
+  const double q = s.XSIMP(3, 1);
+  ASSERT_EQ(s.XSIMP(4, 1), q);
+  char text[200];
+  std::snprintf(text, sizeof text, "variables 3\nobjective x1\ninequality (x1 - %.17g)^2 - 1\n", q);
+  std::string error;
+  auto problem = parse_problem_file(text, "t.problem", error);
+  ASSERT_NE(problem, nullptr) << error;
+  r.ses.k->problem.use(std::move(problem));
+  s.NINEQ = s.NCON = 1;
+  r.ses.k->runner.derived_values();
+  for (int i = 1; i <= 3; ++i) s.XEVAL(i) = 0.0;
+  s.PHI = s.PHIMIN = 1e-3;
+  s.KF = 1;
+  s.STEP = 0.3;
+  r.ses.con.key_at(5, '1');  // the four vertices, then the reflected point
+  ASSERT_EQ(r.ses.run([&] { r.ses.k->tolerance.QEASBL(); }), -1);
+  EXPECT_EQ(r.ses.con.polls, 5);
+  EXPECT_LT(s.POLY(1, 2), s.POLY(1, 3)) << s.POLY(1, 2) << " " << s.POLY(1, 3);
 }
 
 TEST(QEASBL, StopFlagSavesThePointAndOrdersTheStop) {

@@ -1,11 +1,14 @@
 """tools/compare-methods on an example problem: one table row per method run,
-each row what that run alone gives (its report's count, its trace's rows and
-result), and a run repeated by hand from its kept folder gives the same
-report and trace.  Arguments: the source folder and the built kvam."""
+each row what `kvam solve --method all` gives for that run (its count, its
+objective requests, the trace's rows of the run), and the kept command run
+again gives the same result and trace.  Arguments: the source folder and the
+built kvam."""
 
 import csv
+import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -23,6 +26,13 @@ def check(ok, what):
         print("FAIL:", what)
 
 
+def without_times(result):
+    result.pop("seconds", None)
+    for r in result.get("runs", []):
+        r.pop("seconds", None)
+    return result
+
+
 tmp = tempfile.mkdtemp(prefix="kvam-compare-test-")
 try:
     keep = os.path.join(tmp, "keep")
@@ -31,6 +41,7 @@ try:
                        capture_output=True, text=True, timeout=600)
     check(r.returncode == 0, f"status {r.returncode}: {r.stderr}")
     lines = r.stdout.splitlines()
+    check(lines[0].startswith("Booth: 2 variables"), f"first line {lines[0]!r}")
     head = next(i for i, l in enumerate(lines) if l.startswith("method "))
     columns = lines[head].split()
     rows = []
@@ -38,40 +49,52 @@ try:
         if not l.strip():
             break
         rows.append(l)
-    runs = sorted(d for d in os.listdir(keep) if d.isdigit())
+    with open(os.path.join(keep, "result.json"), encoding="utf-8") as f:
+        result = json.load(f)
+    runs = {run["name"]: run for run in result["runs"]}
     check(len(rows) == len(runs) and len(runs) >= 10, f"{len(rows)} rows, {len(runs)} runs")
     # Booth has bounds only: the general problem's methods, the
-    # gradient-random search among them.
-    names = [re.split(r"\s{2,}", l)[0] for l in rows]
+    # gradient-random search among them, in the order of the methods.
+    # A run that ended otherwise than by its own test has its stop reason
+    # after its name: "method of gradients/Pearson 2 (abandoned)".
+    def name_of(cell):
+        return re.sub(r" \([a-z-]+\)$", "", cell)
+
+    names = [name_of(re.split(r"\s{2,}", l)[0]) for l in rows]
     for want in ("flexible tolerance", "gradient-random search", "penalty/Davidon-Fletcher-Powell",
                  "penalty/Powell without extrapolation", "method of gradients/steepest descent"):
         check(want in names, f"no row {want}")
-    for line, run in zip(rows, runs):
-        d = os.path.join(keep, run)
+    check(names[0] == "flexible tolerance", f"first row {names[0]}")
+    with open(os.path.join(keep, "trace.csv"), newline="") as f:
+        trace = list(csv.reader(f))[1:]
+    for number, line in enumerate(rows, start=1):
         cells = re.split(r"\s{2,}", line.strip())
-        with open(os.path.join(d, "trace.csv"), newline="") as f:
-            trace = list(csv.reader(f))[1:]
-        check(trace and trace[0][1] == cells[0], f"{run}: trace method {trace[0][1] if trace else None}")
-        with open(os.path.join(d, "rep.txt"), "rb") as f:
-            report = f.read().decode("cp866")
-        counts = re.findall(r"ЧИ[CС]Л[OО] [BВ]ЫЧИСЛЕННЫХ ФУНКЦИЙ[^-=\n]*-\s*(\d+)", report)
+        cells[0] = name_of(cells[0])
+        run = runs.get(cells[0])
+        check(run is not None, f"row {cells[0]} is no run of the result")
+        if run is None:
+            continue
         got = dict(zip(columns[1:], cells[1:]))
-        check(counts and got["evaluations"] == counts[-1], f"{run}: evaluations {got['evaluations']} vs {counts}")
-        check(got["requests"] == str(len(trace)), f"{run}: requests {got['requests']} vs {len(trace)}")
-        values = {float(t[4]) for t in trace}
+        mine = [t for t in trace if t[0] == str(number)]
+        check(mine and mine[0][1] == cells[0], f"{cells[0]}: trace run {number} is {mine[0][1] if mine else None}")
+        check(got["evaluations"] == str(run["evaluations"]), f"{cells[0]}: evaluations {got['evaluations']}")
+        check(got["requests"] == str(run["objective_requests"]) == str(len(mine)),
+              f"{cells[0]}: requests {got['requests']} vs {run['objective_requests']} and {len(mine)} rows")
+        values = {float(t[4]) for t in mine}
         check(any(abs(float(got["objective"]) - v) <= 1e-9 * max(1.0, abs(v)) for v in values),
-              f"{run}: objective {got['objective']} is no request's value")
-    # The first run repeated by hand from its folder: the same report and trace.
+              f"{cells[0]}: objective {got['objective']} is no request's value")
+    # The kept command run again: the same result (but the times) and trace.
+    with open(os.path.join(keep, "command.txt")) as f:
+        command = shlex.split(f.read())
     again = os.path.join(tmp, "again")
     os.makedirs(again)
-    shutil.copy(os.path.join(keep, runs[0], "ans.txt"), again)
-    with open(os.path.join(keep, runs[0], "stdin.txt"), "rb") as f:
-        r = subprocess.run([kvam, "--problem", problem, "--trace", "trace.csv"], stdin=f, cwd=again,
-                           capture_output=True, timeout=120)
-    check(r.returncode == 0, f"repeated run: status {r.returncode}")
-    for name in ("rep.txt", "trace.csv"):
-        with open(os.path.join(keep, runs[0], name), "rb") as a, open(os.path.join(again, name), "rb") as b:
-            check(a.read() == b.read(), f"repeated run: {name} differs")
+    command = [again + "/" + os.path.basename(w) if w.startswith(keep) else w for w in command]
+    r = subprocess.run(command, cwd=again, capture_output=True, timeout=300)
+    check(r.returncode in (0, 4), f"repeated run: status {r.returncode}")
+    with open(os.path.join(again, "result.json"), encoding="utf-8") as f:
+        check(without_times(json.load(f)) == without_times(result), "repeated run: another result")
+    with open(os.path.join(keep, "trace.csv"), "rb") as a, open(os.path.join(again, "trace.csv"), "rb") as b:
+        check(a.read() == b.read(), "repeated run: trace.csv differs")
     with open(plot, "rb") as f:
         check(f.read(8) == b"\x89PNG\r\n\x1a\n", "the plot is no PNG")
     # A problem file that kvam refuses is told, with kvam's reason.
@@ -80,7 +103,8 @@ try:
         f.write("variables 2\nobjective x1 +* x2\n")
     r = subprocess.run([tool, "--problem", bad, "--kvam", kvam], capture_output=True, text=True,
                        timeout=60, cwd=tmp)
-    check(r.returncode == 2 and r.stderr.startswith("compare-methods: "), f"bad problem: {r.returncode} {r.stderr}")
+    check(r.returncode == 2 and r.stderr.startswith("compare-methods: ") and "bad.problem" in r.stderr,
+          f"bad problem: {r.returncode} {r.stderr}")
 finally:
     shutil.rmtree(tmp, ignore_errors=True)
 sys.exit(1 if failures else 0)

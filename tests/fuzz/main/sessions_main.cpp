@@ -218,8 +218,21 @@ int main(int argc, char** argv) {
       max_polls = o.polls;
     }
     if (o.ending == Ending::Status) fail("fault", "exit status " + std::to_string(o.status));
-    if (!plan.problem.empty()) key = "problem file: " + key;
+    if (!plan.problem.empty()) key = (plan.problem.rfind("lib:", 0) == 0 ? "problem library: " : "problem file: ") + key;
     ++endings[key];
+    // The sessions of the command line's files and of the inputs without
+    // line ends, counted apart as well.
+    const std::string ending = name_of(o.ending);
+    if (!plan.trace_name.empty()) ++endings["  (of them) trace named " + plan.trace_name + ": " + ending];
+    if (!plan.record.empty()) ++endings["  (of them) record " + plan.record + ": " + ending];
+    if (plan.console_file == "zero") ++endings["  (of them) console input ends in /dev/zero: " + ending];
+    if (plan.links.count("zero") && plan.console_file != "zero")
+      ++endings["  (of them) /dev/zero as the answer file: " + ending];
+    // The generator names the trace only as a file the program keeps (its
+    // own files, the problem file, the record) and the record other than
+    // "s.rec" only so: each must be refused before the first question.
+    if ((!plan.trace_name.empty() || (!plan.record.empty() && plan.record != "s.rec")) && o.ending != Ending::Fatal)
+      fail("fault", "a trace or record file that is a file of the program was not refused");
     ++done;
     return o;
   };

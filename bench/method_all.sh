@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# `kvam solve --method all` on two cores: --jobs 2 against --jobs 1 (the same
+# runs one after another), both pinned to cores 0 and 1 with taskset, timed by
+# hyperfine; prints both medians and their ratio.
+#
+#   make bench-build && bench/method_all.sh        (BUILD=build/release RUNS=10 PROBLEM=hs071)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BUILD:-build/release}
+RUNS=${RUNS:-10}
+PROBLEM=${PROBLEM:-hs071}
+kvam=$root/$BUILD/kvam
+[[ -x $kvam ]] || { echo "build first: make bench-build" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+file=$root/examples/problems/$PROBLEM.problem
+hyperfine -N -i -w 2 -r "$RUNS" --export-json "$tmp/h.json" \
+  "taskset -c 0,1 $kvam solve $file --method all --jobs 1" \
+  "taskset -c 0,1 $kvam solve $file --method all --jobs 2" >/dev/null
+/usr/bin/python3 - "$tmp/h.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+one, two = r[0]["median"], r[1]["median"]
+print(f"--jobs 1: {one * 1e3:.1f} ms   --jobs 2: {two * 1e3:.1f} ms   ratio {two / one:.3f}")
+PY

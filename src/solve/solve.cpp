@@ -1,0 +1,473 @@
+#include "solve/solve.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "common/exit.h"
+#include "common/signals.h"
+#include "problem/trace.h"
+#include "problem/user_problem.h"
+#include "solve/solve_options.h"
+#include "textio/json.h"
+
+namespace kvam {
+
+namespace {
+
+constexpr int kMaxVariables = UserProblem::MAX_VARIABLES;
+constexpr int kMaxConstraints = UserProblem::MAX_CONSTRAINTS;
+
+// One bound of a callables problem: `v` holds none, one for every variable,
+// or one each.
+double bound_of(const std::vector<double>& v, int i, double none) {
+  if (v.empty()) return none;
+  return v.size() == 1 ? v[0] : v[static_cast<std::size_t>(i)];
+}
+
+std::string fmt(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+}  // namespace
+
+ProblemSpec problem_at(const std::string& path) {
+  // A shared library is told by its ELF header, whatever its name.
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  in.read(head, 4);
+  const bool library = in.gcount() == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0;
+  return library ? ProblemSpec::library(path) : ProblemSpec::file(path);
+}
+
+ProblemFacts problem_facts(const ProblemSpec& problem) {
+  ProblemFacts f;
+  switch (problem.source) {
+    case ProblemSource::BuiltIn:
+      f.variables = 2;
+      f.bounds = 4;
+      f.boxed = true;
+      return f;
+    case ProblemSource::File:
+    case ProblemSource::Library: {
+      std::string error;
+      auto p = load_problem(problem.path, error);
+      if (!p) throw Error(error);
+      f.name = p->name;
+      f.variables = p->n;
+      f.equalities = p->n_eq;
+      f.inequalities = p->n_ineq;
+      f.bounds = p->bound_count();
+      f.boxed = true;
+      for (int i = 0; i < p->n; ++i)
+        f.boxed = f.boxed && std::isfinite(p->lower[static_cast<std::size_t>(i)]) &&
+                  std::isfinite(p->upper[static_cast<std::size_t>(i)]);
+      break;
+    }
+    case ProblemSource::Callables: {
+      f.name = problem.name;
+      f.variables = problem.variables;
+      f.equalities = problem.equalities;
+      f.inequalities = problem.inequalities;
+      f.boxed = f.variables > 0;
+      for (int i = 0; i < f.variables; ++i) {
+        const double lo = bound_of(problem.lower, i, -INFINITY), hi = bound_of(problem.upper, i, INFINITY);
+        f.bounds += std::isfinite(lo) + std::isfinite(hi);
+        f.boxed = f.boxed && std::isfinite(lo) && std::isfinite(hi);
+      }
+      break;
+    }
+  }
+  if (f.variables < 1) throw Error("the problem has no variables");
+  if (f.variables > kMaxVariables)
+    throw Error("the problem has " + std::to_string(f.variables) + " variables; the methods take at most " +
+                std::to_string(kMaxVariables));
+  if (f.constraints() > kMaxConstraints)
+    throw Error("the problem has " + std::to_string(f.constraints()) +
+                " constraints with its bounds; the methods take at most " + std::to_string(kMaxConstraints));
+  if (f.equalities >= f.variables)
+    throw Error("the problem has " + std::to_string(f.equalities) + " equalities for " +
+                std::to_string(f.variables) + " variables; the methods need fewer equalities than variables");
+  return f;
+}
+
+std::string default_method(const ProblemFacts& f) {
+  return f.constraints() > 0 ? "flexible-tolerance" : "powell";
+}
+
+std::vector<std::string> methods_for(const ProblemFacts& f) {
+  std::vector<std::string> ids;
+  for (const MethodInfo& m : methods()) {
+    if (!(f.constraints() > 0 ? m.general : m.unconstrained)) continue;
+    if (f.equalities > 0 && !m.equalities) continue;
+    if (m.needs_box && !f.boxed) continue;
+    if (std::find(ids.begin(), ids.end(), m.id) == ids.end()) ids.emplace_back(m.id);
+  }
+  return ids;
+}
+
+ProblemType type_for(const ProblemFacts& f, const std::string& method) {
+  const MethodInfo* m = find_method(method);
+  if (f.constraints() == 0 && m && m->unconstrained) return ProblemType::Unconstrained;
+  return ProblemType::General;
+}
+
+std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, const std::vector<std::string>& ids,
+                                int jobs, const std::function<void(std::size_t, RunSpec&)>& prepare) {
+  std::vector<RunResult> results(ids.size());
+  std::vector<std::exception_ptr> errors(ids.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < ids.size();) {
+      try {
+        RunSpec spec = base;
+        spec.method = ids[i];
+        spec.type = type_for(facts, ids[i]);
+        spec.session = nullptr;
+        if (prepare) prepare(i, spec);
+        results[i] = run(spec);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  jobs = std::min<int>(jobs, static_cast<int>(ids.size()));
+  // This thread is one of the workers.
+  std::vector<std::thread> threads;
+  for (int t = 1; t < jobs; ++t) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+  for (auto& e : errors)
+    if (e) std::rethrow_exception(e);
+  return results;
+}
+
+void sort_results(std::vector<RunResult>& results) {
+  // NaN objectives go last among their kind.
+  auto key = [](double f) { return std::isnan(f) ? INFINITY : f; };
+  std::stable_sort(results.begin(), results.end(), [&](const RunResult& a, const RunResult& b) {
+    if (a.feasible != b.feasible) return a.feasible;
+    const double fa = key(a.objective), fb = key(b.objective);
+    if (fa != fb) return fa < fb;
+    if (std::isnan(a.objective) != std::isnan(b.objective)) return !std::isnan(a.objective);
+    return a.evaluations < b.evaluations;
+  });
+}
+
+bool succeeded(const RunResult& r, double feasibility_tolerance) {
+  const bool own_end =
+      r.stop == StopReason::Converged || r.stop == StopReason::StageLimit || r.stop == StopReason::FeasibleStage;
+  return own_end && r.max_violation <= feasibility_tolerance && std::isfinite(r.objective);
+}
+
+std::string summary_line(const RunResult& r) {
+  return r.method + ": " + std::string(to_string(r.stop)) + ", objective " + fmt("%.10g", r.objective) +
+         ", largest violation " + fmt("%.3g", r.max_violation) + ", " + std::to_string(r.evaluations) +
+         " evaluations, " + fmt("%.3f", r.wall_seconds) + " s";
+}
+
+std::string results_table(const std::vector<RunResult>& sorted) {
+  std::size_t wm = 6, ws = 4;
+  for (const auto& r : sorted) {
+    wm = std::max(wm, r.method.size());
+    ws = std::max(ws, to_string(r.stop).size());
+  }
+  auto pad = [](std::string s, std::size_t w, bool right) {
+    if (s.size() >= w) return s;
+    return right ? std::string(w - s.size(), ' ') + s : s + std::string(w - s.size(), ' ');
+  };
+  std::string out = pad("method", wm, false) + "  " + pad("stop", ws, false) + "  feasible  " +
+                    pad("objective", 17, true) + "  " + pad("violation", 9, true) + "  " +
+                    pad("evaluations", 11, true) + "  " + pad("seconds", 8, true) + "\n";
+  for (const auto& r : sorted) {
+    out += pad(r.method, wm, false) + "  " + pad(std::string(to_string(r.stop)), ws, false) + "  " +
+           pad(r.feasible ? "yes" : "no", 8, false) + "  " + pad(fmt("%.10g", r.objective), 17, true) + "  " +
+           pad(fmt("%.2e", r.max_violation), 9, true) + "  " + pad(std::to_string(r.evaluations), 11, true) +
+           "  " + pad(fmt("%.3f", r.wall_seconds), 8, true) + "\n";
+  }
+  return out;
+}
+
+namespace {
+
+void result_members(JsonWriter& w, const RunResult& r, double tol) {
+  const MethodInfo* m = find_method(r.method);
+  w.key("method").value(r.method);
+  w.key("name").value(m ? m->name : std::string_view(r.method));
+  w.key("success").value(succeeded(r, tol));
+  w.key("stop").value(to_string(r.stop));
+  w.key("x").numbers(r.x);
+  w.key("objective").value(r.objective);
+  w.key("constraints").numbers(r.constraints);
+  w.key("max_violation").value(r.max_violation);
+  w.key("feasible").value(r.feasible);
+  w.key("iterations").value(r.iterations);
+  w.key("stages").value(r.stages);
+  w.key("evaluations").value(r.evaluations);
+  w.key("objective_requests").value(r.objective_requests);
+  w.key("objective_evaluations").value(r.objective_evaluations);
+  w.key("constraint_evaluations").value(r.constraint_evaluations);
+  w.key("derivative_evaluations").value(r.derivative_evaluations);
+  w.key("seconds").value(r.wall_seconds);
+  w.key("parameters").begin_object();
+  for (const auto& [name, value] : r.parameters) w.key(name).value(value);
+  w.end_object();
+}
+
+}  // namespace
+
+std::string result_json(const RunResult& r, double tol, const std::vector<RunResult>& runs,
+                        const ProblemFacts* problem) {
+  JsonWriter w;
+  w.begin_object();
+  if (problem) {
+    w.key("problem").begin_object();
+    w.key("name").value(problem->name);
+    w.key("variables").value(problem->variables);
+    w.key("equalities").value(problem->equalities);
+    w.key("inequalities").value(problem->inequalities);
+    w.key("bounds").value(problem->bounds);
+    w.end_object();
+  }
+  result_members(w, r, tol);
+  if (!runs.empty()) {
+    w.key("runs").begin_array();
+    for (const auto& each : runs) {
+      w.begin_object();
+      result_members(w, each, tol);
+      w.end_object();
+    }
+    w.end_array();
+  }
+  w.end_object();
+  return w.text();
+}
+
+namespace {
+
+extern "C" void on_solve_signal(int sig) { g_pending_signal = sig; }
+
+void install_solve_signals() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_solve_signal;
+  sigemptyset(&sa.sa_mask);
+  // A signal ignored when the program started stays ignored (nohup).
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+
+// The requests of one run, kept for the trace file.
+struct Recorded {
+  RequestKind kind;
+  std::vector<double> x, values;
+  bool computed;
+};
+
+Point as_point(const std::vector<double>& x) {
+  Point p;
+  for (std::size_t i = 0; i < x.size() && i < static_cast<std::size_t>(MAXVAR); ++i)
+    p(static_cast<int>(i) + 1) = x[i];
+  return p;
+}
+
+void replay(Trace& trace, const RunResult& r, const std::vector<Recorded>& requests, const ProblemFacts& f) {
+  const MethodInfo* m = find_method(r.method);
+  trace.set_constraints(f.equalities, f.inequalities + f.bounds);
+  trace.begin_run(m ? m->name : std::string_view(r.method), f.variables);
+  for (const auto& q : requests) {
+    const Point x = as_point(q.x);
+    const int n = static_cast<int>(q.x.size());
+    switch (q.kind) {
+      case RequestKind::Objective: trace.objective(x, n, q.values.empty() ? NAN : q.values[0], q.computed); break;
+      case RequestKind::Inequalities: trace.inequalities(x, n, q.values); break;
+      case RequestKind::Equalities: trace.equalities(x, n, q.values); break;
+    }
+  }
+  trace.end_run();
+}
+
+int usage(const std::string& why) {
+  std::cerr << "kvam solve: " << why << "\n(kvam solve --help tells more)\n";
+  return EXIT_FATAL;
+}
+
+int solve(const SolveOptions& o) {
+  RunSpec spec;
+  spec.problem = problem_at(o.problem);
+  ProblemFacts facts;
+  try {
+    facts = problem_facts(spec.problem);
+  } catch (const Error& e) {
+    std::cerr << "kvam solve: " << e.what() << "\n";
+    return EXIT_FATAL;
+  }
+  const bool all = o.method == "all";
+  std::vector<std::string> ids;
+  if (all) {
+    ids = methods_for(facts);
+  } else {
+    const std::string id = o.method.empty() ? default_method(facts) : o.method;
+    if (!find_method(id)) {
+      std::string known;
+      for (const MethodInfo& m : methods()) known += std::string(known.empty() ? "" : ", ") + std::string(m.id);
+      return usage("unknown method " + id + "; the methods are all, " + known);
+    }
+    ids.push_back(id);
+  }
+  spec.method = ids.empty() ? "" : ids[0];
+  spec.type = type_for(facts, spec.method);
+  try {
+    for (const auto& [name, value] : o.sets) set_parameter(spec, name, value);
+  } catch (const Error& e) {
+    return usage(e.what());
+  }
+  if (o.start) {
+    if (static_cast<int>(o.start->size()) != facts.variables)
+      return usage("--start gives " + std::to_string(o.start->size()) + " coordinates for " +
+                   std::to_string(facts.variables) + " variables");
+    spec.start = "point";
+    spec.start_point = *o.start;
+  }
+  spec.max_evaluations = o.max_evaluations;
+  spec.max_seconds = o.max_seconds;
+  spec.report_file = o.report;
+
+  // The files are created before the run: a name that cannot be used is told
+  // at once.
+  std::unique_ptr<Trace> trace;
+  if (!o.trace.empty()) {
+    std::string error;
+    auto file = CsvFile::create(o.trace, error);
+    if (!file) {
+      std::cerr << "kvam solve: the trace file " << o.trace << " cannot be created: " << error << "\n";
+      return EXIT_FATAL;
+    }
+    trace = std::make_unique<Trace>(std::move(file));
+  }
+  const bool json_out = o.json && *o.json == "-";
+  std::ofstream json_file;
+  if (o.json && !json_out) {
+    json_file.open(*o.json, std::ios::binary | std::ios::trunc);
+    if (!json_file) {
+      std::cerr << "kvam solve: the JSON file " << *o.json << " cannot be created: " << std::strerror(errno) << "\n";
+      return EXIT_FATAL;
+    }
+  }
+  std::ostream& summary = json_out ? std::cerr : std::cout;
+
+  install_solve_signals();
+  std::vector<RunResult> results;
+  std::vector<std::vector<Recorded>> recorded(ids.size());
+  try {
+    if (all) {
+      std::function<void(std::size_t, RunSpec&)> prepare;
+      // Each run records its requests; the trace is written in the order of
+      // the runs once they have all ended, whatever the threads did.
+      if (trace)
+        prepare = [&recorded](std::size_t i, RunSpec& s) {
+          auto* rec = &recorded[i];
+          s.observer = [rec](const Request& q) {
+            rec->push_back({q.kind, {q.x.begin(), q.x.end()}, {q.values.begin(), q.values.end()}, q.computed});
+          };
+        };
+      results = run_each(spec, facts, ids, o.jobs, prepare);
+    } else {
+      if (trace) {
+        auto* rec = &recorded[0];
+        spec.observer = [rec](const Request& q) {
+          rec->push_back({q.kind, {q.x.begin(), q.x.end()}, {q.values.begin(), q.values.end()}, q.computed});
+        };
+      }
+      results.push_back(run(spec));
+    }
+  } catch (const Error& e) {
+    std::cerr << "kvam solve: " << e.what() << "\n";
+    return EXIT_FATAL;
+  }
+  if (trace) {
+    for (std::size_t i = 0; i < results.size(); ++i) replay(*trace, results[i], recorded[i], facts);
+    trace->close();
+  }
+
+  const double tol = spec.feasibility_tolerance;
+  const RunResult* best = nullptr;
+  std::vector<RunResult> sorted;
+  if (all) {
+    sorted = results;
+    sort_results(sorted);
+    summary << results_table(sorted);
+    if (!sorted.empty()) best = &sorted.front();
+  } else {
+    summary << summary_line(results[0]) << "\n";
+    best = &results[0];
+  }
+  summary.flush();
+  if (o.json && best) {
+    const std::string text = result_json(*best, tol, sorted, &facts);
+    std::ostream& out = json_out ? std::cout : json_file;
+    out << text;
+    out.flush();
+    if (!out) {
+      std::cerr << "kvam solve: the JSON result cannot be written\n";
+      return EXIT_FATAL;
+    }
+  }
+  if (g_pending_signal) return 128 + g_pending_signal;
+  if (!best) {
+    std::cerr << "kvam solve: no method takes this problem\n";
+    return EXIT_FATAL;
+  }
+  return succeeded(*best, tol) ? 0 : 4;
+}
+
+}  // namespace
+
+int solve_main(const std::vector<std::string>& args) {
+  const SolveOptions o = parse_solve_options(args);
+  switch (o.action) {
+    case SolveOptions::Action::Usage: return usage(o.error);
+    case SolveOptions::Action::Help: std::cout << solve_help_text(); return 0;
+    case SolveOptions::Action::ListMethods: {
+      std::size_t w = 2;
+      for (const MethodInfo& m : methods()) w = std::max(w, m.id.size());
+      for (const MethodInfo& m : methods()) {
+        std::string takes;
+        if (m.general) takes += "with constraints";
+        if (m.unconstrained) takes += std::string(takes.empty() ? "" : ", ") + "without constraints";
+        if (!m.equalities && m.general) takes += ", no equalities";
+        if (m.needs_box) takes += ", every variable bounded";
+        std::cout << std::string(m.id) << std::string(w + 2 - m.id.size(), ' ') << std::string(m.name) << " ("
+                  << takes << ")\n";
+      }
+      return 0;
+    }
+    case SolveOptions::Action::Solve: break;
+  }
+  try {
+    return solve(o);
+  } catch (const ProgramExit& e) {
+    return e.status;
+  }
+}
+
+}  // namespace kvam

@@ -1,0 +1,269 @@
+// `kvam solve`: one run of a problem file without the dialogue, its summary
+// line, its JSON result, its exit statuses, every method at once, and the
+// refusals that come before any run.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/live_program.h"
+#include "kvam/kvam.hpp"
+#include "support/session.h"
+
+namespace kvam {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProblems = std::string(KVAM_SOURCE_DIR) + "/examples/problems/";
+
+// The settings and start of examples/problems/hs071.answers.
+std::vector<std::string> hs071_args() {
+  return {"solve", kProblems + "hs071.problem", "--method", "penalty/dfp", "--set", "size=0.4",
+          "--set", "conver=1e-12", "--set", "step-mode=standard", "--set", "derivative-accuracy=1000",
+          "--set", "line-search=scaled", "--set", "penalty-coefficient=1", "--set", "penalty-stages=10",
+          "--start", "0.5,0.5,0.5,0.5"};
+}
+
+template <class... A>
+std::vector<std::string> with(std::vector<std::string> v, A... more) {
+  (v.push_back(more), ...);
+  return v;
+}
+
+// The text of a JSON member's value: "key": VALUE (up to the comma or line end).
+std::string member(const std::string& json, const std::string& key) {
+  const std::string k = "\"" + key + "\": ";
+  const auto p = json.find(k);
+  if (p == std::string::npos) return "";
+  const auto from = p + k.size();
+  auto to = json.find('\n', from);
+  std::string v = json.substr(from, to - from);
+  if (!v.empty() && v.back() == ',') v.pop_back();
+  return v;
+}
+
+std::vector<double> numbers_of(const std::string& array) {
+  std::vector<double> out;
+  std::string s = array;
+  for (char& c : s)
+    if (c == '[' || c == ']' || c == ',' || c == '"') c = ' ';
+  std::istringstream in(s);
+  std::string w;
+  while (in >> w) out.push_back(std::strtod(w.c_str(), nullptr));
+  return out;
+}
+
+TEST(SolveBinary, Hs071WithTheAnswerFilesSettingsEndsFeasibleAtTheOptimum) {
+  test::TempDir dir;
+  auto r = test::run_binary("", with(hs071_args(), "--json", "-"), dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NEAR(std::strtod(member(r.out, "objective").c_str(), nullptr), 17.0140173, 1e-4);
+  EXPECT_EQ(member(r.out, "feasible"), "true");
+  EXPECT_LE(std::strtod(member(r.out, "max_violation").c_str(), nullptr), 1e-6);
+  EXPECT_EQ(member(r.out, "method"), "\"penalty/dfp\"");
+  EXPECT_EQ(member(r.out, "stop"), "\"stage-limit\"");
+  // The summary goes to standard error when the JSON takes standard output.
+  EXPECT_EQ(r.err.rfind("penalty/dfp: stage-limit, objective 17.014", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" evaluations, "), std::string::npos);
+  // Every parameter the run used is in the result.
+  EXPECT_EQ(member(r.out, "penalty-stages"), "\"10\"");
+  EXPECT_EQ(member(r.out, "conver"), "\"1e-12\"");
+  // Nothing in the working folder.
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(SolveBinary, TheJsonResultHoldsTheRunsNumbersBitForBit) {
+  test::TempDir dir;
+  auto r = test::run_binary("", with(hs071_args(), "--json", "result.json"), dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The summary on standard output, the JSON in its file.
+  EXPECT_EQ(r.out.rfind("penalty/dfp: ", 0), 0u);
+  const std::string json = dir.read("result.json");
+  RunSpec spec;
+  spec.problem = ProblemSpec::file(kProblems + "hs071.problem");
+  spec.method = "penalty/dfp";
+  for (auto [k, v] : std::vector<std::pair<const char*, const char*>>{{"size", "0.4"},
+                                                                       {"conver", "1e-12"},
+                                                                       {"derivative-accuracy", "1000"},
+                                                                       {"penalty-stages", "10"}})
+    set_parameter(spec, k, v);
+  spec.start = "point";
+  spec.start_point = {0.5, 0.5, 0.5, 0.5};
+  const RunResult in_process = run(spec);
+  const auto x = numbers_of(member(json, "x"));
+  ASSERT_EQ(x.size(), in_process.x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(std::memcmp(&x[i], &in_process.x[i], sizeof(double)), 0);
+  EXPECT_EQ(std::strtod(member(json, "objective").c_str(), nullptr), in_process.objective);
+  EXPECT_EQ(numbers_of(member(json, "constraints")), in_process.constraints);
+  EXPECT_EQ(member(json, "evaluations"), std::to_string(in_process.evaluations));
+}
+
+TEST(SolveBinary, ReportOnlyWithReportAndTraceOnlyWithTrace) {
+  test::TempDir dir;
+  auto r = test::run_binary(
+      "", {"solve", kProblems + "booth.problem", "--report", "rep.txt", "--trace", "t.csv"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The default method of a problem with bounds: the flexible tolerance method.
+  EXPECT_EQ(r.out.rfind("flexible-tolerance: converged, ", 0), 0u) << r.out;
+  EXPECT_TRUE(dir.exists("rep.txt"));
+  const std::string trace = dir.read("t.csv");
+  EXPECT_EQ(trace.rfind("run,method,request,kind,objective,violation,x1,x2\r\n1,flexible tolerance,1,", 0), 0u)
+      << trace.substr(0, 200);
+  std::size_t files = 0;
+  for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);
+}
+
+TEST(SolveBinary, ExitStatusFourWhenTheRunEndsOtherwise) {
+  test::TempDir dir;
+  auto r = test::run_binary("", with(hs071_args(), "--max-evaluations", "30", "--json", "-"), dir.path());
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_EQ(member(r.out, "stop"), "\"max-evaluations\"");
+  EXPECT_EQ(member(r.out, "success"), "false");
+  // A problem without constraints goes to Powell's method by default, which
+  // on Trid 10 gives up (no promising direction) at the optimum: status 4.
+  auto p = test::run_binary("", {"solve", kProblems + "trid10.problem", "--start", "0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5"},
+                            dir.path());
+  EXPECT_EQ(p.status, 4) << p.err;
+  EXPECT_EQ(p.out.rfind("powell: abandoned, objective -210", 0), 0u) << p.out;
+}
+
+TEST(SolveBinary, RefusalsComeBeforeAnyRunInWords) {
+  test::TempDir dir;
+  {
+    std::ofstream f(dir.path() / "wide.problem");
+    f << "variables 51\nobjective x1\n";
+  }
+  {
+    std::ofstream f(dir.path() / "square.problem");
+    f << "variables 2\nobjective x1 + x2\nequality x1 = 1\nequality x2 = 1\n";
+  }
+  {
+    std::ofstream f(dir.path() / "many.problem");
+    f << "variables 2\nobjective x1\n";
+    for (int i = 0; i < 101; ++i) f << "inequality x1 + " << i << " >= 0\n";
+  }
+  const std::string hs071 = kProblems + "hs071.problem";
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"solve", hs071, "--set", "penalty-stagez=3"}, "penalty-stagez"},
+      {{"solve", hs071, "--set", "step-mode=fast"}, "standard, standard-settings, gradient, typed"},
+      {{"solve", hs071, "--method", "newton"}, "unknown method newton"},
+      {{"solve", hs071, "--method", "gradient-random"}, "equality"},
+      {{"solve", hs071, "--start", "1,2"}, "--start gives 2 coordinates for 4 variables"},
+      {{"solve", "wide.problem"}, "50"},
+      {{"solve", "square.problem"}, "fewer equalities than variables"},
+      {{"solve", "many.problem"}, "100"},
+      {{"solve", "missing.problem"}, "missing.problem"},
+      {{"solve"}, "needs a problem"},
+      {{"solve", hs071, "--json", "no/such/folder/r.json"}, "no/such/folder/r.json"},
+  };
+  for (const auto& c : cases) {
+    auto r = test::run_binary("", c.args, dir.path());
+    EXPECT_EQ(r.status, 2) << c.says << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.says;
+  }
+}
+
+TEST(SolveBinary, ListMethodsAndHelp) {
+  auto r = test::run_binary("", {"solve", "--list-methods"});
+  ASSERT_EQ(r.status, 0);
+  std::istringstream in(r.out);
+  std::string line;
+  std::size_t lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    const std::string id = line.substr(0, line.find(' '));
+    ASSERT_NE(find_method(id), nullptr) << line;
+    EXPECT_NE(line.find(std::string(find_method(id)->name)), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines, methods().size());
+  const auto grs = r.out.find("\ngradient-random ");
+  ASSERT_NE(grs, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" gradient-random search (with constraints, without constraints, no equalities, every "
+                       "variable bounded)\n",
+                       grs),
+            std::string::npos)
+      << r.out;
+  auto h = test::run_binary("", {"--help"});
+  EXPECT_NE(h.out.find("kvam solve PROBLEM"), std::string::npos);
+  auto s = test::run_binary("", {"solve", "--help"});
+  EXPECT_EQ(s.status, 0);
+  EXPECT_NE(s.out.find("Exit status"), std::string::npos);
+}
+
+// The table without its last column (the time).
+std::string without_times(const std::string& table) {
+  std::istringstream in(table);
+  std::string line, out;
+  while (std::getline(in, line)) out += line.substr(0, line.find_last_not_of(' ', line.rfind(' ')) + 1) + "\n";
+  return out;
+}
+
+TEST(SolveBinary, EveryMethodAtOnceGivesTheSameTableOnOneThreadOrFour) {
+  test::TempDir dir;
+  const std::vector<std::string> args = {"solve", kProblems + "rosenbrock_disk.problem", "--method", "all",
+                                         "--set", "conver=1e-10"};
+  auto one = test::run_binary("", with(args, "--jobs", "1", "--json", "one.json"), dir.path());
+  auto four = test::run_binary("", with(args, "--jobs", "4", "--json", "four.json"), dir.path());
+  ASSERT_EQ(one.status, four.status) << one.err << four.err;
+  EXPECT_EQ(without_times(one.out), without_times(four.out));
+  // The general problem's methods without the gradient-random search (the
+  // disk leaves the variables unbounded): 16 rows under the heading.
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 17) << one.out;
+  EXPECT_EQ(one.out.find("gradient-random"), std::string::npos);
+  // Sorted: feasible first, then by objective.
+  std::istringstream in(one.out);
+  std::string line;
+  std::getline(in, line);
+  bool infeasible_seen = false;
+  double last = -INFINITY;
+  while (std::getline(in, line)) {
+    std::istringstream cells(line);
+    std::string method, stop, feasible;
+    double f;
+    cells >> method >> stop >> feasible >> f;
+    if (feasible == "no") {
+      if (!infeasible_seen) last = -INFINITY;
+      infeasible_seen = true;
+    } else {
+      EXPECT_FALSE(infeasible_seen) << one.out;
+    }
+    EXPECT_GE(f, last) << one.out;
+    last = f;
+  }
+  // The JSON result is the best run's, with every run after it.
+  const std::string j1 = dir.read("one.json"), j4 = dir.read("four.json");
+  std::string first = one.out.substr(one.out.find('\n') + 1);
+  first = first.substr(0, first.find(' '));
+  EXPECT_EQ(member(j1, "method"), "\"" + first + "\"");
+  EXPECT_EQ(std::regex_replace(j1, std::regex("\"seconds\": [^,\n]*"), ""),
+            std::regex_replace(j4, std::regex("\"seconds\": [^,\n]*"), ""));
+}
+
+TEST(SolveBinary, ASignalEndsTheRunWith128PlusItsNumber) {
+  test::TempDir dir;
+  test::LiveProgram p({"solve", kProblems + "ackley2.problem", "--method", "gradient-random", "--set",
+                       "trials=2000000000", "--json", "-"},
+                      dir.path(), false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(p.end(SIGTERM), 128 + SIGTERM);
+  EXPECT_NE(p.out().find("\"stop\": \"signal\""), std::string::npos) << p.out();
+}
+
+}  // namespace
+}  // namespace kvam
