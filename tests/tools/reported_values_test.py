@@ -8,16 +8,120 @@ point violates the constraints.  Runs as tools/compare-methods runs them.
 Arguments: the source folder and the built kvam."""
 
 import argparse
+import csv
 import glob
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
+import types
 
 root, kvam = sys.argv[1], os.path.abspath(sys.argv[2])
-sys.path.insert(0, os.path.join(root, "tools"))
-import compare_methods as cm  # noqa: E402
+
+# ---- the dialogue runs of the methods, as tools/compare-methods made them ----
+LOOKALIKE = str.maketrans("ABCEHKMOPTXY", "АВСЕНКМОРТХУ")
+
+
+VM_NAMES = {1: "Broyden", 2: "projective Newton", 3: "Pearson 2", 4: "Pearson 3",
+            5: "Davidon-Fletcher-Powell", 6: "steepest descent"}
+
+
+class Failure(Exception):
+    pass
+
+
+class Method:
+    """One run: its name (as the trace names it), the answer file's lines and
+    the answers the method reads on the console."""
+
+    def __init__(self, name, answers, console=()):
+        self.name = name
+        self.answers = list(answers)
+        self.console = list(console)
+
+
+def methods_for(general, neq, boxed, p):
+    """Every method and base of the dialogue that suits the problem, with the
+    documented parameters of tools/compare-methods --help."""
+    acc = f"{p.size:g} {p.conver:g}"
+    pred = f"{p.pred:g}"
+    m = []
+    # Answers of the gradient-random search's own questions: trials and the two
+    # print steps; bounds set by the program; minimize, scale rule 3, no
+    # gradient component; all coordinates at once; difficulty level 1.
+    grs = [f"{p.trials} {p.trials} {p.trials}", "1", "1 3 0 0", "1", "1"]
+    if general:
+        m.append(Method("flexible tolerance", [acc, 1, 0, 2, 4]))
+        # No equalities (the method refuses them) and a finite box (its trials
+        # are drawn inside the bounds).  The feasible-start search is on.
+        if neq == 0 and boxed:
+            m.append(Method("gradient-random search", [acc, 2, 0, 2, 4], ["1"] + grs))
+        stages = f"{p.coefficient:g} {p.stages}"
+        for vm in range(1, 7):
+            m.append(Method(f"penalty/{VM_NAMES[vm]}", [acc, 3, 0, 1, vm, 1, pred, 1, 2, stages, 4]))
+        m.append(Method("penalty/Powell without extrapolation", [acc, 3, 0, 2, 1, 1, 2, stages, 4]))
+        m.append(Method("penalty/Fletcher-Reeves", [acc, 3, 0, 3, 1, pred, 1, 2, stages, 4]))
+        m.append(Method("penalty/Goldstein-Price", [acc, 3, 0, 4, 1, pred, 1, 2, stages, 4]))
+        for vm in range(1, 7):
+            m.append(Method(f"method of gradients/{VM_NAMES[vm]}",
+                            [acc, 4, 0, vm, 1, pred, 2, f"{p.switch:g}", 4]))
+    else:
+        m.append(Method("flexible tolerance", [1, 2, 4]))
+        if boxed:
+            m.append(Method("gradient-random search", [2, 2, 4, grs[0]], grs[1:]))
+        for mode, name in ((1, "without"), (2, "with")):
+            m.append(Method(f"Powell {name} extrapolation", [3, 1, 1, 2, mode, 4]))
+        for vm in range(1, 7):
+            m.append(Method(VM_NAMES[vm], [4, vm, 1, pred, 1, 2, 4]))
+        m.append(Method("Fletcher-Reeves", [5, 1, pred, 1, 2, 4]))
+        m.append(Method("Goldstein-Price", [6, 1, pred, 1, 2, 4]))
+    return m
+
+
+def cp866(data):
+    return data.decode("cp866", errors="replace")
+
+
+def probe(kvam, problem, work):
+    """The problem's name and sizes, as the program announces them."""
+    r = subprocess.run([kvam, "--problem", problem], input=b"", cwd=work,
+                       capture_output=True, timeout=60)
+    out = cp866(r.stdout)
+    m = re.search(r"ЗАДАЧА (.*) \(.*\): РАЗМЕРНОСТЬ - (\d+),(\d+),(\d+),(\d+)", out)
+    if not m:
+        err = r.stderr.decode("utf-8", errors="replace").strip()
+        raise Failure(err or f"kvam did not load {problem}")
+    n, neq, nineq, nfunc = (int(m.group(i)) for i in range(2, 6))
+    return m.group(1), n, neq, nineq, nfunc
+
+
+def read_rows(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f))
+    return rows[0], rows[1:]
+
+
+def run_method(kvam, problem, method, startup, work, timeout):
+    """One run in batch mode: the report into rep.txt, the answers from
+    ans.txt, the method's console answers, then finish; traced."""
+    os.makedirs(work)
+    with open(os.path.join(work, "ans.txt"), "w", newline="\r\n") as f:
+        for a in method.answers:
+            f.write(f"{a}\n")
+    lines = startup + ["0", "2", "rep.txt", "1", "ans.txt"] + method.console + ["0"]
+    try:
+        r = subprocess.run([kvam, "--problem", problem, "--trace", "trace.csv"],
+                           input=("\n".join(lines) + "\n").encode(), cwd=work,
+                           capture_output=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return {"status": None, "note": f"gave no result within {timeout:g} s"}
+    return {"status": r.returncode, "note": f"kvam ended with status {r.returncode}"}
+
+
+cm = types.SimpleNamespace(LOOKALIKE=LOOKALIKE, methods_for=methods_for, cp866=cp866, probe=probe,
+                           read_rows=read_rows, run_method=run_method)
 
 failures = []
 
