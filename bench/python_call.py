@@ -35,11 +35,12 @@ options = {"trials": 10 ** 9, "max-evaluations": N}
 
 
 def best(f):
+    """The least time of REPEAT calls, per evaluation (the loop: per call)."""
     times = []
     for _ in range(REPEAT):
         t0 = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t0)
+        count = f()
+        times.append((time.perf_counter() - t0) / count)
     return min(times)
 
 
@@ -47,22 +48,23 @@ def loop():
     x = np.array([0.0, 0.0])
     for _ in range(N):
         booth(x)
+    return N
 
 
 def module():
     r = kvam.minimize(booth, [0, 0], method="gradient-random", bounds=[(-10, 10)] * 2, options=options)
-    assert r.objective_requests == N, r.objective_requests
-    return r
+    assert r.stop == "max-evaluations" and r.nfev >= N, (r.stop, r.nfev)
+    return r.nfev
 
 
 def from_file():
     r = kvam.minimize(problem=booth_file, method="gradient-random", options=options)
-    assert r.objective_requests == N
-    return r
+    assert r.stop == "max-evaluations" and r.nfev >= N
+    return r.nfev
 
 
 t_loop, t_module, t_file = best(loop), best(module), best(from_file)
-per = lambda t: t / N * 1e6
+per = lambda t: t * 1e6
 print(f"N = {N}, best of {REPEAT}")
 print(f"loop    {per(t_loop):8.3f} us per call")
 print(f"module  {per(t_module):8.3f} us per evaluation")

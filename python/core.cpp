@@ -12,6 +12,8 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -215,20 +217,43 @@ kvam::RunSpec make_spec(const py::dict& d, const std::shared_ptr<Bridge>& b, kva
 
 // The observer of a run: the callback at each iteration, and a look for a
 // pending signal at each request when no Python function is called anyway.
+// An iteration begins at the first objective request after the method's
+// iteration count has moved (a penalty stage counts from 0 again); the
+// gradient-random search counts none, so there every trial is one.
 void observe(kvam::RunSpec& spec, const std::shared_ptr<Bridge>& b, bool python_problem) {
   if (python_problem && b->callback.is_none()) return;
   Bridge* raw = b.get();
   const bool with_callback = !b->callback.is_none();
-  spec.observer = [raw, python_problem, with_callback](const kvam::Request& q) {
+  const bool every_request = spec.method == "gradient-random";
+  auto last = std::make_shared<int>(-1);
+  // Only Python's main thread sees signals; it looks for one at most every
+  // 10 ms, so that a run of a problem file does not wait for the GIL at each
+  // request while other Python threads hold it.
+  const bool main_thread = PyThread_get_thread_ident() ==
+                           py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+  const std::thread::id caller = std::this_thread::get_id();
+  auto next_look = std::make_shared<std::chrono::steady_clock::time_point>();
+  spec.observer = [raw, python_problem, with_callback, every_request, last, main_thread, caller,
+                   next_look](const kvam::Request& q) {
     if (raw->failed || raw->stopped) return;
     if (python_problem && q.kind != kvam::RequestKind::Objective) return;
+    const bool iteration =
+        with_callback && q.kind == kvam::RequestKind::Objective && (every_request || q.iteration != *last);
+    if (!iteration) {
+      if (python_problem || !main_thread || std::this_thread::get_id() != caller) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (now < *next_look) return;
+      *next_look = now + std::chrono::milliseconds(10);
+    }
     py::gil_scoped_acquire gil;
     try {
       if (raw->signalled()) return;
-      if (!with_callback || q.kind != kvam::RequestKind::Objective) return;
+      if (!iteration) return;
+      *last = q.iteration;
       py::dict fields;
       fields["x"] = as_array(q.x);
       fields["fun"] = q.values.empty() ? NAN : q.values[0];
+      fields["nit"] = q.iteration;
       fields["nfev"] = q.number;
       py::object stop = raw->callback(raw->make_result(**fields));
       // True ends the run (at its next request) and the callback is not

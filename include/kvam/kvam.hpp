@@ -138,6 +138,7 @@ struct Request {
   std::span<const double> x;       // the point
   std::span<const double> values;  // the objective (one value), or the constraint values
   bool computed;                   // false: joint mode handed back the constraint call's value
+  int iteration;                   // the method's iteration count so far (a penalty stage counts from 0)
 };
 
 class Session;

@@ -273,9 +273,11 @@ def minimize(fun=None, x0=None, method="flexible-tolerance", bounds=None, constr
     inequalities with the bounds), method and parameters (every parameter
     the run used).
 
-    callback(intermediate_result), if given, is called at every iteration
-    with an OptimizeResult holding x, fun, nit and nfev; returning True ends
-    the run.
+    callback(intermediate_result), if given, is called once per iteration
+    (at the first objective request after the method's iteration count has
+    moved; every trial of the gradient-random search) with an OptimizeResult
+    holding that request's x and fun, nit and nfev; returning True ends the
+    run.
     """
     if not isinstance(method, str):
         raise ValueError(f"method must be a method id (kvam.methods()), not {method!r}")

@@ -7,9 +7,22 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
+#include <span>
+
+#include "common/array.h"
 
 namespace kvam {
+
+// Sees every request at the evaluation gate: K as QROBLM's (3 the objective,
+// one value; 2 the inequalities; else the equalities), the point x(1..n),
+// the values handed back and whether they were computed (false: joint mode
+// handed back the constraint call's objective).  The trace of --trace is
+// one; the C++ interface's observer another.
+class RequestObserver {
+ public:
+  virtual ~RequestObserver() = default;
+  virtual void request(int K, const Point& x, int n, std::span<const double> values, bool computed) = 0;
+};
 
 struct GateWatch {
   long long max_requests = 0;  // objective requests; 0: no limit
@@ -20,14 +33,6 @@ struct GateWatch {
   // The API's runs stop at a terminating signal (the dialogue's console ends
   // the program at it before the gate sees it).
   bool stop_on_signal = false;
-  // K as QROBLM's (3 objective, 2 inequalities, else equalities), the point
-  // of n coordinates, the values, whether they were computed (false: joint
-  // mode handed back the constraint call's objective), the objective
-  // requests so far.
-  std::function<void(int K, const double* x, int n, const double* v, int count, bool computed,
-                     long long requests)>
-      observer;
-
   long long requests = 0;  // objective requests of the run so far
 
   // At the start of a run: no requests yet, the clock starts.

@@ -38,19 +38,16 @@ void Problem::QROBLM(int K) {
     const int calls = s.NKCALL;
     QROBLK(s.XEVAL, s.FOBJ, s.NVAR);
     s.CVAL(s.IOBJ) = s.FOBJ;
-    if (trace != nullptr) trace->objective(s.XEVAL, s.NVAR, s.FOBJ, s.NKCALL != calls);
-    if (watch != nullptr) watch_values(K, s.NKCALL != calls);
+    if (!observers.empty()) observe(K, {&s.CVAL(s.IOBJ), 1}, s.NKCALL != calls);
     check_divergence();
   } else if (K == 2) {
     QROBLH(s.XEVAL, s.GH, s.NVAR, s.NINEQ);
     for (int i = 1; i <= s.NINEQ; ++i) s.CVAL(s.NEQ + i) = s.GH(i);
-    if (trace != nullptr) trace->inequalities(s.XEVAL, s.NVAR, {&s.CVAL(s.NEQ + 1), std::size_t(s.NINEQ)});
-    if (watch != nullptr) watch_values(K, true);
+    if (!observers.empty()) observe(K, {&s.CVAL(s.NEQ + 1), std::size_t(s.NINEQ)}, true);
   } else {
     QROBLP(s.XEVAL, s.GE, s.NVAR, s.NEQ);
     for (int i = 1; i <= s.NEQ; ++i) s.CVAL(i) = s.GE(i);
-    if (trace != nullptr) trace->equalities(s.XEVAL, s.NVAR, {&s.CVAL(1), std::size_t(s.NEQ)});
-    if (watch != nullptr) watch_values(K, true);
+    if (!observers.empty()) observe(K, {&s.CVAL(1), std::size_t(s.NEQ)}, true);
   }
 }
 
@@ -82,12 +79,14 @@ void Problem::watch_request(int K) {
     stop(RunEnd::Signal, "(1X,'ОПТИМИЗАЦИЯ ПРЕКРАЩЕНА СИГНАЛОМ',I4)", std::int32_t{g_pending_signal});
 }
 
-void Problem::watch_values(int K, bool computed) {
-  GateWatch& w = *watch;
-  if (!w.observer) return;
-  if (K == 3) w.observer(K, &s.XEVAL(1), s.NVAR, &s.CVAL(s.IOBJ), 1, computed, w.requests);
-  else if (K == 2) w.observer(K, &s.XEVAL(1), s.NVAR, &s.CVAL(s.NEQ + 1), s.NINEQ, computed, w.requests);
-  else w.observer(K, &s.XEVAL(1), s.NVAR, &s.CVAL(1), s.NEQ, computed, w.requests);
+void Problem::observe(int K, std::span<const double> values, bool computed) {
+  for (RequestObserver* o : observers) o->request(K, s.XEVAL, s.NVAR, values, computed);
+}
+
+void Problem::attach_trace(Trace* t) {
+  std::erase(observers, static_cast<RequestObserver*>(trace));
+  trace = t;
+  if (t) observers.push_back(t);
 }
 
 void Problem::values_at(const Point& X, int N, double& f, Values& G, Values& H) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "common/array.h"
 #include "problem/user_problem.h"
@@ -15,6 +17,7 @@ namespace kvam {
 struct SharedState;
 class Text;
 class Trace;
+class RequestObserver;
 struct GateWatch;
 
 class Problem {
@@ -66,9 +69,15 @@ class Problem {
   // the user had already asked to stop) STOP_DIVERGED = 1.
   void check_divergence();
 
-  // The evaluation trace, when `--trace` asked for one: QROBLM hands it every
-  // objective request and the constraint values.  Null when off.
+  // The evaluation trace, when `--trace` asked for one: its runs begin and
+  // end with the methods' (it sees the requests as one of the observers).
+  // Null when off.
   Trace* trace = nullptr;
+  // Every request of QROBLM, objective and constraints, is handed to these.
+  std::vector<RequestObserver*> observers;
+  // Puts a trace in place (null: none): it brackets the runs and observes
+  // their requests.
+  void attach_trace(Trace* t);
   // The limits and the observer of the current run, when it has any.
   GateWatch* watch = nullptr;
 
@@ -80,7 +89,7 @@ class Problem {
  private:
   double mapped(const Point& X, int i) const;
   void watch_request(int K);
-  void watch_values(int K, bool computed);
+  void observe(int K, std::span<const double> values, bool computed);
   // PROG_H of a loaded problem.
   [[gnu::noinline]] void user_constraints(const Point& X, Values& G, double& F, int N);
 

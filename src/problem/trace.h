@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "common/array.h"
+#include "problem/gate.h"
 
 namespace kvam {
 
@@ -83,7 +84,7 @@ class CsvFile {
   bool failed_ = false;  // a write failed: the diagnostic is out, the rest is dropped
 };
 
-class Trace {
+class Trace final : public RequestObserver {
  public:
   explicit Trace(std::unique_ptr<CsvFile> file);
   ~Trace();
@@ -99,6 +100,13 @@ class Trace {
   bool in_run() const { return in_run_; }
   int run_number() const { return run_; }
 
+  // A request at the evaluation gate: the objective, the inequalities or
+  // the equalities below.
+  void request(int K, const Point& x, int n, std::span<const double> values, bool computed) override {
+    if (K == 3) objective(x, n, values[0], computed);
+    else if (K == 2) inequalities(x, n, values);
+    else equalities(x, n, values);
+  }
   // An objective request at x(1..n) that handed back f.
   void objective(const Point& x, int n, double f, bool computed);
   // Constraint values at x(1..n): inequalities (g >= 0 holds) or equalities.

@@ -261,6 +261,24 @@ class SpecAnswers final : public Questions {
   std::vector<int> asked_;
 };
 
+// The RunSpec's observer at the gate.
+class SpecObserver final : public RequestObserver {
+ public:
+  SpecObserver(const RunSpec& spec, const GateWatch& watch, const SharedState& s)
+      : spec_(spec), watch_(watch), s_(s) {}
+  void request(int K, const Point& x, int n, std::span<const double> values, bool computed) override {
+    const RequestKind kind = K == 3 ? RequestKind::Objective : K == 2 ? RequestKind::Inequalities
+                                                                      : RequestKind::Equalities;
+    spec_.observer(
+        Request{kind, watch_.requests, {x.data(), static_cast<std::size_t>(n)}, values, computed, s_.NITER});
+  }
+
+ private:
+  const RunSpec& spec_;
+  const GateWatch& watch_;
+  const SharedState& s_;
+};
+
 // Holds the session for one run.
 struct Busy {
   explicit Busy(Session& s) : s_(s) {
@@ -272,14 +290,18 @@ struct Busy {
 
 // Puts the run's own questions and watch in place and takes them out again.
 struct Hooks {
-  Hooks(RunSystem& sys, Questions& q, GateWatch& w) : sys_(sys) {
+  Hooks(RunSystem& sys, Questions& q, GateWatch& w, RequestObserver* o) : sys_(sys) {
     sys_.questions.use(&q);
     sys_.problem.watch = &w;
+    if (o) sys_.problem.observers.push_back(o);
+    o_ = o;
   }
   ~Hooks() {
     sys_.questions.use(nullptr);
     sys_.problem.watch = nullptr;
+    if (o_) std::erase(sys_.problem.observers, o_);
   }
+  RequestObserver* o_ = nullptr;
   RunSystem& sys_;
 };
 
@@ -536,16 +558,7 @@ RunResult run(const RunSpec& spec) {
   watch.seconds = spec.max_seconds;  // from the run's start
   watch.cancel = spec.cancel;
   watch.stop_on_signal = true;
-  if (spec.observer) {
-    watch.observer = [&spec](int K, const double* x, int n, const double* v, int count, bool computed,
-                             long long requests) {
-      const RequestKind kind = K == 3   ? RequestKind::Objective
-                               : K == 2 ? RequestKind::Inequalities
-                                        : RequestKind::Equalities;
-      spec.observer(Request{kind, requests, {x, static_cast<std::size_t>(n)},
-                            {v, static_cast<std::size_t>(count)}, computed});
-    };
-  }
+  SpecObserver observer(spec, watch, s);
   SpecAnswers answers(spec, s);
   const int nk0 = s.NKCALL, nh0 = s.NHCALL;
 
@@ -599,7 +612,7 @@ RunResult run(const RunSpec& spec) {
       session->report_file = report;
     }
 
-    Hooks hooks(sys, answers, watch);
+    Hooks hooks(sys, answers, watch, spec.observer ? &observer : nullptr);
     sys.runner.open_run();
     if (general) {
       s.SIZE = spec.size;

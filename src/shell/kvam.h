@@ -49,7 +49,7 @@ struct ProgramSetup {
 inline std::unique_ptr<Kvam> make_program(Console& console, ProgramSetup setup) {
   auto k = std::make_unique<Kvam>(console);
   k->text.set_language(setup.language);
-  k->problem.trace = setup.trace;
+  k->problem.attach_trace(setup.trace);
   if (setup.problem) k->problem.use(std::move(setup.problem));
   if (setup.max_evaluations > 0 || setup.max_seconds > 0.0) {
     k->limits.max_requests = setup.max_evaluations;

@@ -56,10 +56,10 @@ double box_violation(double x1, double x2) {
 // `rows`.
 void run_traced(const TempDir& dir, Session& ses, std::vector<CsvRow>& rows) {
   auto trace = make_trace("t.csv");
-  ses.k->problem.trace = trace.get();
+  ses.k->problem.attach_trace(trace.get());
   ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
   trace->close();
-  ses.k->problem.trace = nullptr;
+  ses.k->problem.attach_trace(nullptr);
   rows = parse_csv(dir.read("t.csv"));
   ASSERT_GT(rows.size(), 1u);
 }
@@ -156,11 +156,11 @@ void run_traced_population(Session& ses, int generations, int scale_on = 0) {
   pop.settings.GENERATIONS = generations;
   pop.settings.SCALE_ON = scale_on;
   auto trace = make_trace("t.csv");
-  ses.k->problem.trace = trace.get();
+  ses.k->problem.attach_trace(trace.get());
   int N = 30, M = 60, unused = 60, minimize = 1;
   double close = 1.0;
   ASSERT_EQ(ses.run([&] { pop.GENET_ALGOR(N, M, unused, minimize, close); }), -1);
-  ses.k->problem.trace = nullptr;
+  ses.k->problem.attach_trace(nullptr);
 }
 
 TEST(TraceOfRuns, PopulationSearchWritesOneRowPerGeneration) {

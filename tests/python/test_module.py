@@ -134,13 +134,27 @@ def test_the_callback_sees_each_iteration_and_true_ends_the_run():
     seen = []
 
     def callback(intermediate_result):
-        seen.append((intermediate_result.x.copy(), intermediate_result.fun))
-        return len(seen) == 3
+        seen.append(intermediate_result)
 
-    r = kvam.minimize(rosenbrock, [-1.2, 1], constraints=[DISK], callback=callback)
-    assert len(seen) == 3
+    whole = kvam.minimize(rosenbrock, [-1.2, 1], method="penalty/dfp", constraints=[DISK], callback=callback)
+    # Once per iteration of each penalty stage: the counts start again at 0
+    # in every stage and the requests only grow.
+    assert len(seen) > whole.stages
+    assert sum(1 for r in seen if r.nit == 0) >= whole.stages
+    assert all(a.nfev < b.nfev for a, b in zip(seen, seen[1:]))
+    assert all(isinstance(r.fun, float) and r.x.shape == (2,) for r in seen)
+    assert len(seen) < whole.nfev / 3
+
+    calls = []
+
+    def stop_at_third(intermediate_result):
+        calls.append(intermediate_result.nfev)
+        return len(calls) == 3
+
+    r = kvam.minimize(rosenbrock, [-1.2, 1], method="penalty/dfp", constraints=[DISK], callback=stop_at_third)
+    assert len(calls) == 3
     assert r.stop == "cancelled" and not r.success and r.status == 3
-    assert all(isinstance(f, float) and x.shape == (2,) for x, f in seen)
+    assert r.objective_requests <= calls[-1] + 1
 
 
 def test_ctrl_c_ends_the_run_with_keyboard_interrupt():
