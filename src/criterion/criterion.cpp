@@ -100,4 +100,39 @@ void Criterion::QUN(const Point& X, double& F) {
   if (objective) s.NFCALL = s.NFCALL + 1;
 }
 
+double Criterion::value_at(const Point& X, double F_known) {
+  if (criterion_override) return F_known;
+  double f = s.CVAL(s.IOBJ);
+  Values G, H;
+  problem.values_at(X, s.NVAR, f, G, H);
+  const bool objective = s.GG_FLAG != 1 || s.PHASE == 1;
+  if (!objective) f = s.CVAL(s.IOBJ);
+  double sviol = s.SVIOL;
+  if (s.PENALTY_FLAG == 1 || (s.GG_FLAG == 1 && s.PHASE == 2)) {
+    sviol = 0.0;
+    auto add = [&](double c, int i) {
+      if (c <= HUGE_VIOLATION) c = HUGE_VIOLATION - std::pow(10.0, std::log(-c) - 16.0);
+      const double w = s.PARETO_ON == 1 ? s.PARETO(i) : 1.0;
+      sviol = sviol + c * c * w;
+    };
+    for (int i = 1; i <= s.NINEQ; ++i) {
+      const double c = G(i);
+      if (s.PENALTY_FLAG == 321 || c < 0.0 || std::isnan(c)) add(c, s.NEQ + i);
+    }
+    if (s.NEQ != 0 && s.METHOD != 5)
+      for (int i = 1; i <= s.NEQ; ++i) add(H(i), i);
+    if (std::isnan(sviol)) sviol = UNDEFINED;
+  }
+  double wpen = s.WPEN, wobj = s.WOBJ;
+  if (s.KEEP_WEIGHTS != 1) wpen = wobj = 1.0;
+  if (s.GG_FLAG == 0 && s.PENALTY_FLAG == 0) wpen = 0.0;
+  double term = std::sqrt(sviol) * (s.PEN_R * s.PEN_COEF + s.PEN_OFFSET) * wpen;
+  if (sviol == 0.0 && std::isnan(term)) term = 0.0;
+  double F = term + wobj * f;
+  if (s.PENALTY_FLAG != 1 && s.GG_FLAG == 1 && s.PHASE == 1) F = f;
+  if (s.GG_FLAG == 1 && s.PHASE == 2) F = std::sqrt(sviol);
+  if (std::isnan(F)) F = UNDEFINED;
+  return F;
+}
+
 }  // namespace kvam

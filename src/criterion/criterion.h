@@ -23,6 +23,10 @@ class Criterion {
   // ---- criterion and violation measure (criterion.cpp) --------------------
   void QUMR();                            // violation measure at XEVAL
   void QUN(const Point& X, double& F);    // criterion at X (copied to XEVAL)
+  // The value QUN(X) would give under the current flags, computed without
+  // evaluating through QROBLM: nothing is counted, polled, traced or stored.
+  // With a criterion override there is none to compute: F_known is given back.
+  double value_at(const Point& X, double F_known);
 
   // ---- start simplex (start_simplex.cpp) ----------------------------------
   void QTART();   // regular simplex of NVAR + 1 vertices around XEVAL into XSIMP

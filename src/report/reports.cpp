@@ -31,9 +31,32 @@ void Reports::echo(std::string_view layout, std::span<const Item> items) {
   if (s.OUT_UNIT == DISPLAY) t.write(LOG, l, items);
 }
 
+// The value reported beside the point x: the run's criterion there (the
+// objective for the method of gradients).
+// Mend: a method that gave up, was stopped or fell back kept in FC (F0) the value of another
+// point, and the summary printed it beside the coordinates of x (with the method of gradients
+// even beside a point never evaluated) → when the criterion at x, computed without an
+// evaluation, is not the value held, x is evaluated (counted and traced) and its value reported.
+void Reports::settle(const Point& x, double& f) {
+  const int phase = s.PHASE;
+  if (s.GG_FLAG == 1) s.PHASE = 1;
+  if (criterion.value_at(x, f) != f) {
+    const int stop = s.STOP_FLAG, diverged = s.STOP_DIVERGED;
+    s.STOP_FLAG = 0;
+    criterion.QUN(x, f);
+    if (stop == 1) {
+      s.STOP_FLAG = stop;
+      s.STOP_DIVERGED = diverged;
+    }
+  }
+  s.PHASE = phase;
+}
+
 // QPT1: the summary of the base methods (Powell's in its own form).
 void Reports::QPT1() {
   if (s.GG_FLAG == 1) QRINGR();
+  if (s.METHOD != 1 && s.METHOD != 5 && s.BASE != 2) settle(s.XC, s.FC);
+  if (s.BASE == 2 && s.METHOD != 1 && s.METHOD != 5) settle(s.X0, s.F0);
   if (s.METHOD != 1 && s.METHOD != 5 && s.BASE != 2) {
     std::vector<Item> items{Item::count(s.NITER), Item::count(s.NFCALL), Item::count(s.NDCALL), s.FC};
     append(items, s.XC, 1, s.NX);

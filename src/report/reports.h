@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/array.h"
 #include "textio/item.h"
 
 namespace kvam {
@@ -36,6 +37,8 @@ class Reports {
 
  private:
   void QRITET(int sel);
+  // Makes f the run's criterion at x, evaluating x when it is not.
+  void settle(const Point& x, double& f);
 
   SharedState& s;
   Text& t;

@@ -354,6 +354,8 @@ TEST(Dispatch, StopFlagSetDoesNothing) {
 TEST(Reports, CoordinateBlocksOfSevenVariables) {
   Session ses;
   SharedState& s = ses.k->s;
+  // With a criterion that replaces the problem the summaries report the values set below.
+  ses.k->criterion.criterion_override = [](const Point&) { return 0.0; };
   Text& t = ses.k->text;
   t.open(2, "CON", OpenMode::Replace, CodePage::CP866);
   TempDir dir;
@@ -402,6 +404,7 @@ TEST(Reports, CoordinateBlocksOfSevenVariables) {
 TEST(Reports, CountsBeyondTheirFieldsPrintInFull) {
   Session ses;
   SharedState& s = ses.k->s;
+  ses.k->criterion.criterion_override = [](const Point&) { return 0.0; };
   Text& t = ses.k->text;
   t.open(2, "CON", OpenMode::Replace, CodePage::CP866);
   TempDir dir;
