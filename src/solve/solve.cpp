@@ -66,7 +66,8 @@ ProblemFacts problem_facts(const ProblemSpec& problem) {
     case ProblemSource::Library: {
       std::string error;
       auto p = load_problem(problem.path, error);
-      if (!p) throw Error(error);
+      // The loader's words name the program; kvam solve puts its own name first.
+      if (!p) throw Error(error.rfind("kvam: ", 0) == 0 ? error.substr(6) : error);
       f.name = p->name;
       f.variables = p->n;
       f.equalities = p->n_eq;
