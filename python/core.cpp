@@ -12,6 +12,8 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -224,15 +226,29 @@ void observe(kvam::RunSpec& spec, const std::shared_ptr<Bridge>& b, bool python_
   const bool with_callback = !b->callback.is_none();
   const bool every_request = spec.method == "gradient-random";
   auto last = std::make_shared<int>(-1);
-  spec.observer = [raw, python_problem, with_callback, every_request, last](const kvam::Request& q) {
+  // Only Python's main thread sees signals; it looks for one at most every
+  // 10 ms, so that a run of a problem file does not wait for the GIL at each
+  // request while other Python threads hold it.
+  const bool main_thread = PyThread_get_thread_ident() ==
+                           py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+  const std::thread::id caller = std::this_thread::get_id();
+  auto next_look = std::make_shared<std::chrono::steady_clock::time_point>();
+  spec.observer = [raw, python_problem, with_callback, every_request, last, main_thread, caller,
+                   next_look](const kvam::Request& q) {
     if (raw->failed || raw->stopped) return;
     if (python_problem && q.kind != kvam::RequestKind::Objective) return;
-    const bool iteration = q.kind == kvam::RequestKind::Objective && (every_request || q.iteration != *last);
-    if (python_problem && !iteration) return;
+    const bool iteration =
+        with_callback && q.kind == kvam::RequestKind::Objective && (every_request || q.iteration != *last);
+    if (!iteration) {
+      if (python_problem || !main_thread || std::this_thread::get_id() != caller) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (now < *next_look) return;
+      *next_look = now + std::chrono::milliseconds(10);
+    }
     py::gil_scoped_acquire gil;
     try {
       if (raw->signalled()) return;
-      if (!with_callback || !iteration) return;
+      if (!iteration) return;
       *last = q.iteration;
       py::dict fields;
       fields["x"] = as_array(q.x);
