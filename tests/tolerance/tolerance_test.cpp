@@ -337,6 +337,35 @@ TEST(QEASBL, ATieForTheHighestVertexGoesToTheEarlierSlot) {
   EXPECT_LT(s.POLY(1, 2), s.POLY(1, 3)) << s.POLY(1, 2) << " " << s.POLY(1, 3);
 }
 
+// ... and a tie for the lowest vertex as well.  The inequality is -1 at
+// x1 = q and beyond -1e200 everywhere else, where the violation sums overflow:
+// the highest vertex and the reflected point have infinite sums, and FEASBL
+// gives up from the lowest vertex, of vertices 3 and 4 the earlier one.
+TEST(QEASBL, ATieForTheLowestVertexGoesToTheEarlierSlot) {
+  MsdRun r(3, {0.0, 0.0, 0.0}, 1.0, 1e-4, 2);
+  SharedState& s = r.s;
+  s.STEP = 0.3;
+  s.DIMF = 3;
+  r.ses.k->criterion.QTART();
+  const double q = s.XSIMP(3, 1);
+  char text[200];
+  std::snprintf(text, sizeof text, "variables 3\nobjective x1\ninequality -1 - 1e200*min(1, abs(x1 - %.17g)*1e300)\n", q);
+  std::string error;
+  auto problem = parse_problem_file(text, "t.problem", error);
+  ASSERT_NE(problem, nullptr) << error;
+  r.ses.k->problem.use(std::move(problem));
+  s.NINEQ = s.NCON = 1;
+  r.ses.k->runner.derived_values();
+  for (int i = 1; i <= 3; ++i) s.XEVAL(i) = 0.0;
+  s.PHI = s.PHIMIN = 1e-3;
+  s.KF = 1;
+  s.STEP = 0.3;
+  ASSERT_EQ(r.ses.run([&] { r.ses.k->tolerance.QEASBL(); }), -1);
+  EXPECT_EQ(s.PHIMIN, 1.000000023742228e-32);  // given up
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(s.POLY(1, i), s.XSIMP(3, i)) << i;
+  EXPECT_GT(s.POLY(1, 2), s.POLY(1, 3));
+}
+
 TEST(QEASBL, StopFlagSavesThePointAndOrdersTheStop) {
   MsdRun r(2, {40.0, 40.0}, 1.0, 1e-4, 3);
   SharedState& s = r.s;
