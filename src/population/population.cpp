@@ -7,9 +7,7 @@
 #include "population/population.h"
 
 #include <cmath>
-#include <cstdint>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "common/shared_state.h"
@@ -29,10 +27,17 @@ Population::~Population() = default;
 bool Population::feasible(const Values& g) const {
   // A NaN constraint value is not >= 0: the point is infeasible.  All M
   // values are tested, without an early exit, and the values that pass are
-  // counted in an integer as wide as a double, so that the test vectorizes.
-  std::int64_t pass = 0;
-  for (int i = 1; i <= M; ++i) pass += g(i) >= 0.0 ? 1 : 0;
-  return pass == M;
+  // counted in four independent counts, so that four tests run at once.
+  int pass[4] = {0, 0, 0, 0};
+  int i = 1;
+  for (; i + 3 <= M; i += 4) {
+    pass[0] += g(i) >= 0.0;
+    pass[1] += g(i + 1) >= 0.0;
+    pass[2] += g(i + 2) >= 0.0;
+    pass[3] += g(i + 3) >= 0.0;
+  }
+  for (; i <= M; ++i) pass[0] += g(i) >= 0.0;
+  return pass[0] + pass[1] + pass[2] + pass[3] == M;
 }
 
 namespace {
@@ -318,8 +323,14 @@ void Population::select(int range) {
     }
     // One bubble pass moves the smaller value to the last row; of equal
     // values the one drawn last wins.
-    for (int row = 1; row <= T - 1; ++row)
-      if (a->POP(drawn[row], w) < a->POP(drawn[row + 1], w)) std::swap(drawn[row], drawn[row + 1]);
+    // The exchange is made without a branch: which of two drawn members is
+    // smaller is a coin toss no prediction gets right.
+    for (int row = 1; row <= T - 1; ++row) {
+      const int first = drawn[row], second = drawn[row + 1];
+      const bool exchange = a->POP(first, w) < a->POP(second, w);
+      drawn[row] = exchange ? second : first;
+      drawn[row + 1] = exchange ? first : second;
+    }
     copy_row(a->INTERIM, slot, a->POP, drawn[T], w);
   }
   copy_row(a->INTERIM, 1, a->POP, 1, w);
