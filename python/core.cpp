@@ -12,6 +12,8 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -224,15 +226,29 @@ void observe(kvam::RunSpec& spec, const std::shared_ptr<Bridge>& b, bool python_
   const bool with_callback = !b->callback.is_none();
   const bool every_request = spec.method == "gradient-random";
   auto last = std::make_shared<int>(-1);
-  spec.observer = [raw, python_problem, with_callback, every_request, last](const kvam::Request& q) {
+  // Only Python's main thread sees signals; it looks for one at most every
+  // 10 ms, so that a run of a problem file does not wait for the GIL at each
+  // request while other Python threads hold it.
+  const bool main_thread = PyThread_get_thread_ident() ==
+                           py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+  const std::thread::id caller = std::this_thread::get_id();
+  auto next_look = std::make_shared<std::chrono::steady_clock::time_point>();
+  spec.observer = [raw, python_problem, with_callback, every_request, last, main_thread, caller,
+                   next_look](const kvam::Request& q) {
     if (raw->failed || raw->stopped) return;
     if (python_problem && q.kind != kvam::RequestKind::Objective) return;
-    const bool iteration = q.kind == kvam::RequestKind::Objective && (every_request || q.iteration != *last);
-    if (python_problem && !iteration) return;
+    const bool iteration =
+        with_callback && q.kind == kvam::RequestKind::Objective && (every_request || q.iteration != *last);
+    if (!iteration) {
+      if (python_problem || !main_thread || std::this_thread::get_id() != caller) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (now < *next_look) return;
+      *next_look = now + std::chrono::milliseconds(10);
+    }
     py::gil_scoped_acquire gil;
     try {
       if (raw->signalled()) return;
-      if (!with_callback || !iteration) return;
+      if (!iteration) return;
       *last = q.iteration;
       py::dict fields;
       fields["x"] = as_array(q.x);
@@ -312,11 +328,43 @@ py::list solve_all(const py::dict& d, int jobs) {
   observe(spec, b, d["problem"].is_none());
   const std::vector<std::string> ids = kvam::methods_for(facts);
   std::vector<kvam::RunResult> results;
+  std::exception_ptr error;
   {
-    py::gil_scoped_release release;
-    results = kvam::run_each(spec, facts, ids, jobs);
+    // The runs go on threads of their own while this thread, without the
+    // GIL, looks for a signal every 10 ms (only Python's main thread sees
+    // one): Ctrl-C cancels every run.
+    // Runs of Python functions go one after another: at once they would
+    // only take turns at the GIL, each turn a switch of threads.
+    if (d["problem"].is_none()) jobs = 1;
+    std::atomic<bool> done{false};
+    std::thread runs([&] {
+      // A Python thread state of its own for the whole of the runs: each
+      // call of a Python function then only takes the GIL (without one,
+      // every call would make and drop a thread state, ten times the call).
+      PyGILState_STATE state = PyGILState_Ensure();
+      PyThreadState* own = PyEval_SaveThread();
+      try {
+        results = kvam::run_each(spec, facts, ids, jobs);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      PyEval_RestoreThread(own);
+      PyGILState_Release(state);
+      done = true;
+    });
+    {
+      py::gil_scoped_release release;
+      while (!done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done || b->failed) continue;
+        py::gil_scoped_acquire gil;
+        b->signalled();
+      }
+    }
+    runs.join();
   }
   raise_kept(*b);
+  if (error) std::rethrow_exception(error);
   kvam::sort_results(results);
   py::list out;
   for (const auto& r : results) out.append(result_dict(r, spec.feasibility_tolerance));

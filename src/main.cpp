@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<kvam::UserProblem> problem;
   if (!opt.problem.empty()) {
     std::string error;
+    // A library's routine that calls exit() while it is loaded: nothing is
+    // written yet, the status is 2 all the same.
+    kvam::ExitGuard loading([] {});
     problem = kvam::load_problem(opt.problem, error);
     if (!problem) {
       std::cerr << error << "\n";

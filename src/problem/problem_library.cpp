@@ -187,14 +187,20 @@ std::unique_ptr<UserProblem> load_problem(const std::string& path, std::string& 
   }
   // A problem file is small; a limit keeps a device or a huge file from
   // holding the program up before its first question.
+  // Read in pieces: a buffer of the whole limit, filled or not, cost a
+  // megabyte of fresh pages at every load.
   constexpr std::size_t LIMIT = 1 << 20;
-  std::string text(LIMIT + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  std::string text;
+  char piece[1 << 14];
+  while (text.size() <= LIMIT) {
+    in.read(piece, sizeof piece);
+    if (in.gcount() <= 0) break;
+    text.append(piece, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) {
     error = who + std::strerror(errno);
     return nullptr;
   }
-  text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > LIMIT) {
     error = who + "it is larger than 1 MiB";
     return nullptr;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -66,7 +67,8 @@ ProblemFacts problem_facts(const ProblemSpec& problem) {
     case ProblemSource::Library: {
       std::string error;
       auto p = load_problem(problem.path, error);
-      if (!p) throw Error(error);
+      // The loader's words name the program; kvam solve puts its own name first.
+      if (!p) throw Error(error.rfind("kvam: ", 0) == 0 ? error.substr(6) : error);
       f.name = p->name;
       f.variables = p->n;
       f.equalities = p->n_eq;
@@ -128,6 +130,15 @@ ProblemType type_for(const ProblemFacts& f, const std::string& method) {
 
 std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, const std::vector<std::string>& ids,
                                 int jobs, const std::function<void(std::size_t, RunSpec&)>& prepare) {
+  // Runs at once must not share a file: the fixed files are refused, and a
+  // report file is written by each run apart, then joined in the order of
+  // the runs.
+  if (ids.size() > 1 && base.fixed_files)
+    throw Error("fixed-files: the runs of every method at once would write the same PRNN, DIALOUT2 and "
+                "z_KVAM_OTLADKA.txt; run the methods one at a time");
+  std::vector<std::string> parts;
+  if (!base.report_file.empty() && ids.size() > 1)
+    for (std::size_t i = 0; i < ids.size(); ++i) parts.push_back(base.report_file + ".part" + std::to_string(i + 1));
   std::vector<RunResult> results(ids.size());
   std::vector<std::exception_ptr> errors(ids.size());
   std::atomic<std::size_t> next{0};
@@ -138,8 +149,12 @@ std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, 
         spec.method = ids[i];
         spec.type = type_for(facts, ids[i]);
         spec.session = nullptr;
+        if (!parts.empty()) spec.report_file = parts[i];
         if (prepare) prepare(i, spec);
         results[i] = run(spec);
+        // The session is let go at once: the next run of this thread takes
+        // its memory again instead of fresh pages.
+        results[i].session = nullptr;
       } catch (...) {
         errors[i] = std::current_exception();
       }
@@ -152,6 +167,20 @@ std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, 
   for (int t = 1; t < jobs; ++t) threads.emplace_back(work);
   work();
   for (auto& t : threads) t.join();
+  if (!parts.empty()) {
+    std::ofstream joined(base.report_file, std::ios::binary | std::ios::trunc);
+    for (const std::string& part : parts) {
+      std::ifstream in(part, std::ios::binary);
+      if (in) joined << in.rdbuf();
+      std::error_code ec;
+      std::filesystem::remove(part, ec);
+    }
+    joined.flush();
+    if (!joined) throw Error("report-file: \"" + base.report_file + "\" cannot be written");
+    for (RunResult& r : results)
+      for (auto& [name, value] : r.parameters)
+        if (name == "report-file") value = base.report_file;
+  }
   for (auto& e : errors)
     if (e) std::rethrow_exception(e);
   return results;

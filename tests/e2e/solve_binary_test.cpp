@@ -255,6 +255,27 @@ TEST(SolveBinary, EveryMethodAtOnceGivesTheSameTableOnOneThreadOrFour) {
             std::regex_replace(j4, std::regex("\"seconds\": [^,\n]*"), ""));
 }
 
+TEST(SolveBinary, EveryMethodAtOnceJoinsTheRunsReportsInTheOrderOfTheMethods) {
+  test::TempDir dir;
+  const std::string problem = kProblems + "booth.problem";
+  auto all = test::run_binary("", {"solve", problem, "--method", "all", "--jobs", "4", "--report", "all.txt"},
+                              dir.path());
+  ASSERT_EQ(all.status, 0) << all.err;
+  auto first = test::run_binary("", {"solve", problem, "--method", "flexible-tolerance", "--report", "ft.txt"},
+                                dir.path());
+  auto second = test::run_binary("", {"solve", problem, "--method", "gradient-random", "--report", "grs.txt"},
+                                 dir.path());
+  const std::string joined = dir.read("all.txt"), ft = dir.read("ft.txt"), grs = dir.read("grs.txt");
+  ASSERT_FALSE(ft.empty());
+  EXPECT_EQ(joined.substr(0, ft.size() + grs.size()), ft + grs);
+  std::size_t files = 0;
+  for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 3u);  // no part left behind
+  auto fixed = test::run_binary("", {"solve", problem, "--method", "all", "--set", "fixed-files=yes"}, dir.path());
+  EXPECT_EQ(fixed.status, 2);
+  EXPECT_NE(fixed.err.find("fixed-files"), std::string::npos) << fixed.err;
+}
+
 TEST(SolveBinary, ASignalEndsTheRunWith128PlusItsNumber) {
   test::TempDir dir;
   test::LiveProgram p({"solve", kProblems + "ackley2.problem", "--method", "gradient-random", "--set",

@@ -4,6 +4,7 @@
 // built with ThreadSanitizer (make tsan).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -98,6 +99,42 @@ TEST(Threads, EightSessionsAtOnceGiveTheResultsOfEightInTurn) {
   }
   // The runs are different runs.
   for (std::size_t k = 1; k < runs.size(); ++k) EXPECT_FALSE(same_bits(in_turn[k].x, in_turn[k - 1].x));
+}
+
+// Functions that are not safe to call at once are called under one lock:
+// sessions in eight threads never enter them together.
+TEST(Threads, FunctionsNotSafeToCallAtOnceAreCalledOneAtATime) {
+  std::atomic<int> inside{0}, most{0};
+  auto enter = [&] {
+    const int now = ++inside;
+    int seen = most.load();
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+  };
+  RunSpec spec;
+  spec.problem.source = ProblemSource::Callables;
+  spec.problem.variables = 2;
+  spec.problem.inequalities = 1;
+  spec.problem.thread_safe = false;
+  spec.problem.objective = [&](std::span<const double> x) {
+    enter();
+    const double f = (x[0] - 1) * (x[0] - 1) + (x[1] - 2) * (x[1] - 2);
+    --inside;
+    return f;
+  };
+  spec.problem.inequality = [&](std::span<const double> x, std::span<double> g) {
+    enter();
+    g[0] = 4 - x[0] * x[0] - x[1] * x[1];
+    --inside;
+  };
+  spec.method = "flexible-tolerance";
+  std::vector<std::thread> threads;
+  std::vector<RunResult> results(8);
+  for (std::size_t k = 0; k < results.size(); ++k)
+    threads.emplace_back([&, k] { results[k] = run(spec); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(most.load(), 1);
+  for (const RunResult& r : results) expect_same(results[0], r, "callables");
 }
 
 }  // namespace
