@@ -328,11 +328,43 @@ py::list solve_all(const py::dict& d, int jobs) {
   observe(spec, b, d["problem"].is_none());
   const std::vector<std::string> ids = kvam::methods_for(facts);
   std::vector<kvam::RunResult> results;
+  std::exception_ptr error;
   {
-    py::gil_scoped_release release;
-    results = kvam::run_each(spec, facts, ids, jobs);
+    // The runs go on threads of their own while this thread, without the
+    // GIL, looks for a signal every 10 ms (only Python's main thread sees
+    // one): Ctrl-C cancels every run.
+    // Runs of Python functions go one after another: at once they would
+    // only take turns at the GIL, each turn a switch of threads.
+    if (d["problem"].is_none()) jobs = 1;
+    std::atomic<bool> done{false};
+    std::thread runs([&] {
+      // A Python thread state of its own for the whole of the runs: each
+      // call of a Python function then only takes the GIL (without one,
+      // every call would make and drop a thread state, ten times the call).
+      PyGILState_STATE state = PyGILState_Ensure();
+      PyThreadState* own = PyEval_SaveThread();
+      try {
+        results = kvam::run_each(spec, facts, ids, jobs);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      PyEval_RestoreThread(own);
+      PyGILState_Release(state);
+      done = true;
+    });
+    {
+      py::gil_scoped_release release;
+      while (!done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done || b->failed) continue;
+        py::gil_scoped_acquire gil;
+        b->signalled();
+      }
+    }
+    runs.join();
   }
   raise_kept(*b);
+  if (error) std::rethrow_exception(error);
   kvam::sort_results(results);
   py::list out;
   for (const auto& r : results) out.append(result_dict(r, spec.feasibility_tolerance));

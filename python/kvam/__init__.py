@@ -290,8 +290,9 @@ def minimize(fun=None, x0=None, method="flexible-tolerance", bounds=None, constr
 
 def solve_all(fun=None, x0=None, bounds=None, constraints=(), options=None, args=(), problem=None, jobs=None):
     """Every method that takes the problem, run at once on `jobs` threads (by
-    default one per core), as a list of results sorted feasible first, then
-    by objective, then by evaluations."""
+    default one per core; the runs of Python functions, which would only take
+    turns at the GIL, one after another), as a list of results sorted
+    feasible first, then by objective, then by evaluations."""
     if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or not 1 <= jobs <= 1024):
         raise ValueError(f"jobs must be a whole number from 1 to 1024, not {jobs!r}")
     spec = _spec(fun, x0, "all", bounds, constraints, options, args, problem)

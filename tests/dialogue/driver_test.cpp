@@ -414,6 +414,7 @@ TEST(Reports, CountsBeyondTheirFieldsPrintInFull) {
   s.IOBJ = 1;  // QPT2 evaluates the objective at the result (FINAL_REPORT is 1 at start)
   s.XC(1) = s.X0(1) = s.XEVAL(1) = 1.0;
   s.FC = 0.5;
+  s.IOBJ = 1;
   s.NITER = 1000000;
   s.NFCALL = 4781047;
   s.NDCALL = 123456;
@@ -434,7 +435,6 @@ TEST(Reports, CountsBeyondTheirFieldsPrintInFull) {
   ses.con.transcript.clear();
   s.NFCALL = 100000;
   s.METHOD = 1;
-  s.IOBJ = 1;
   ses.k->reports.QRITE1();
   EXPECT_NE(ses.con.transcript.find(cp866(" ЧИCЛO BЫЧИCЛEHHЫX ФУHKЦИЙ=100000\r\n")), std::string::npos);
   ses.con.transcript.clear();

@@ -203,6 +203,17 @@ TEST(ProblemLibraries, ALibraryThatCallsExitEndsWithStatus2AndItsFilesWhole) {
   EXPECT_EQ(dir.read("t.csv").rfind("run,method,request,kind,objective,violation,x1,x2\r\n", 0), 0u);
 }
 
+// ... and one that calls exit(0) while it is loaded, before the first
+// question: the same line, status 2.
+TEST(ProblemLibraries, ALibraryThatCallsExitWhileItLoadsEndsWithStatus2) {
+  TempDir dir;
+  auto r = run_binary("1\n", {"--problem", test_library("exit_at_load")}, dir.path(), 10);
+  EXPECT_EQ(r.status, EXIT_FATAL);
+  EXPECT_EQ(r.err,
+            "kvam: the problem library ended the program (it called exit); every file holds what was written to it\n");
+  EXPECT_EQ(r.out, "");
+}
+
 // Bounds and start points a library may not give end the program before its
 // first question with status 2 and a message naming the library; a variable
 // with equal bounds is a bounded variable like any other.

@@ -170,6 +170,16 @@ def test_ctrl_c_ends_the_run_with_keyboard_interrupt():
         timer.cancel()
 
 
+def test_ctrl_c_ends_every_run_of_solve_all():
+    timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            kvam.solve_all(problem=problem_path("ackley2"), options={"trials": 10 ** 9, "max-seconds": 60}, jobs=4)
+    finally:
+        timer.cancel()
+
+
 def test_several_threads_at_once_get_what_one_after_another_gets():
     jobs = [dict(fun=rosenbrock, x0=[-1.2, 1], constraints=[DISK]),
             dict(problem=problem_path("hs071"), method="penalty/dfp"),

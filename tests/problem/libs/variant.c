@@ -10,6 +10,7 @@
  *   INFINITE_LOWER  x2's lower bound is +inf (refused)
  *   CONTROL_NAME    a name of screen controls and 100 letters (loads)
  *   CALLS_EXIT      the objective calls exit(0) at its third call
+ *   EXIT_AT_LOAD    the sizes routine calls exit(0) while the library loads
  */
 #include <math.h>
 #include <stdlib.h>
@@ -17,7 +18,12 @@
 #include "kvam/problem.h"
 
 int kvam_problem_interface_version(void) { return KVAM_PROBLEM_INTERFACE_VERSION; }
-void kvam_problem_sizes(int *n, int *inequalities, int *equalities) { *n = 2, *inequalities = 1, *equalities = 0; }
+void kvam_problem_sizes(int *n, int *inequalities, int *equalities) {
+#if defined(EXIT_AT_LOAD)
+  exit(0);
+#endif
+  *n = 2, *inequalities = 1, *equalities = 0;
+}
 
 void kvam_problem_bounds(double *lower, double *upper) {
   lower[0] = lower[1] = -1.0, upper[0] = upper[1] = 1.0;
