@@ -194,13 +194,16 @@ struct RunSpec {
   std::string start = "problem";
   std::vector<double> start_point;
 
-  // Reports: none, or appended to a file (CP866 text, as the dialogue writes
-  // its report file).  The console text of the run, which the dialogue shows,
-  // goes to `console` when set (CP866 bytes).
+  // Reports: none, or into a file (CP866 text, as the dialogue writes its
+  // report file), replaced when the session first opens it; later runs of the
+  // session that name the same file write on after it.  The console text of
+  // the run, which the dialogue shows, goes to `console` when set (CP866
+  // bytes).
   std::string report_file;
   std::function<void(std::string_view cp866)> console;
   // The files of fixed name in the current folder (PRNN, DIALOUT2 and the
-  // debug file z_KVAM_OTLADKA.txt), written as the dialogue writes them.
+  // debug file z_KVAM_OTLADKA.txt), written as the dialogue writes them.  The
+  // session's first run decides, for all its runs; so it does for the problem.
   bool fixed_files = false;
 
   // Limits: each ends the run at the next objective request, with its

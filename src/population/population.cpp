@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "common/shared_state.h"
@@ -27,10 +26,18 @@ Population::~Population() = default;
 
 bool Population::feasible(const Values& g) const {
   // A NaN constraint value is not >= 0: the point is infeasible.  All M
-  // values are tested, without an early exit, so that the test vectorizes.
-  bool ok = true;
-  for (int i = 1; i <= M; ++i) ok &= g(i) >= 0.0;
-  return ok;
+  // values are tested, without an early exit, and the values that pass are
+  // counted in four independent counts, so that four tests run at once.
+  int pass[4] = {0, 0, 0, 0};
+  int i = 1;
+  for (; i + 3 <= M; i += 4) {
+    pass[0] += g(i) >= 0.0;
+    pass[1] += g(i + 1) >= 0.0;
+    pass[2] += g(i + 2) >= 0.0;
+    pass[3] += g(i + 3) >= 0.0;
+  }
+  for (; i <= M; ++i) pass[0] += g(i) >= 0.0;
+  return pass[0] + pass[1] + pass[2] + pass[3] == M;
 }
 
 namespace {
@@ -316,8 +323,14 @@ void Population::select(int range) {
     }
     // One bubble pass moves the smaller value to the last row; of equal
     // values the one drawn last wins.
-    for (int row = 1; row <= T - 1; ++row)
-      if (a->POP(drawn[row], w) < a->POP(drawn[row + 1], w)) std::swap(drawn[row], drawn[row + 1]);
+    // The exchange is made without a branch: which of two drawn members is
+    // smaller is a coin toss no prediction gets right.
+    for (int row = 1; row <= T - 1; ++row) {
+      const int first = drawn[row], second = drawn[row + 1];
+      const bool exchange = a->POP(first, w) < a->POP(second, w);
+      drawn[row] = exchange ? second : first;
+      drawn[row + 1] = exchange ? first : second;
+    }
     copy_row(a->INTERIM, slot, a->POP, drawn[T], w);
   }
   copy_row(a->INTERIM, 1, a->POP, 1, w);
@@ -336,14 +349,22 @@ void Population::statistics() {
     MEAN_GAP = std::numeric_limits<double>::infinity();
   else
     MEAN_GAP = std::fabs((mean - a->POP(1, N + 1)) / mean * 100.0);
+  // The least and the greatest value of each variable, member by member for
+  // every variable at once (the inner loop walks one member's row).
+  // Scratch by variable number (element 0 unused), set before it is read.
+  const Members& in = a->INTERIM;
+  double lo[MAXVAR + 1], hi[MAXVAR + 1];
+  for (int j = 1; j <= N; ++j) lo[j] = hi[j] = in(1, j);
+  for (int m = 2; m <= P; ++m) {
+    for (int j = 1; j <= N; ++j) {
+      const double x = in(m, j);
+      lo[j] = x < lo[j] ? x : lo[j];
+      hi[j] = x > hi[j] ? x : hi[j];
+    }
+  }
   double total = 0.0;
   for (int j = 1; j <= N; ++j) {
-    double lo = a->INTERIM(1, j), hi = a->INTERIM(1, j);
-    for (int m = 2; m <= P; ++m) {
-      if (a->INTERIM(m, j) < lo) lo = a->INTERIM(m, j);
-      if (a->INTERIM(m, j) > hi) hi = a->INTERIM(m, j);
-    }
-    VAR_RANGE(j) = std::fabs(hi - lo);
+    VAR_RANGE(j) = std::fabs(hi[j] - lo[j]);
     total = total + VAR_RANGE(j);
   }
   AREA_PARAMETER = total / N;
@@ -388,8 +409,15 @@ bool Population::offspring() {
       copy = same;
     }
     if (copy) continue;
-    for (int i = 1; i <= w; ++i) a->INTERIM(P, i) = CHILD(i);
-    sort_members(a->INTERIM, P);
+    // The child replaces the last member and is ranked.  INTERIM has no
+    // neighbours out of order (sort_members leaves none, nor does this step),
+    // so the bubble sort would only move the child up past every member of
+    // greater value, one slot per pass: the same ranking is made by moving
+    // those members down one slot and writing the child in the slot freed.
+    int k = P;
+    while (k > 1 && a->INTERIM(k - 1, w) > f) --k;
+    for (int m = P; m > k; --m) copy_row(a->INTERIM, m, a->INTERIM, m - 1, w);
+    for (int i = 1; i <= w; ++i) a->INTERIM(k, i) = CHILD(i);
   }
   return true;
 }

@@ -152,6 +152,9 @@ std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, 
         if (!parts.empty()) spec.report_file = parts[i];
         if (prepare) prepare(i, spec);
         results[i] = run(spec);
+        // The session is let go at once: the next run of this thread takes
+        // its memory again instead of fresh pages.
+        results[i].session = nullptr;
       } catch (...) {
         errors[i] = std::current_exception();
       }

@@ -411,6 +411,7 @@ TEST(Reports, CountsBeyondTheirFieldsPrintInFull) {
   t.open(4, "DIALOUT2", OpenMode::Replace, CodePage::CP866);
   s.OUT_UNIT = 2;
   s.NX = s.NVAR = 1;
+  s.IOBJ = 1;  // QPT2 evaluates the objective at the result (FINAL_REPORT is 1 at start)
   s.XC(1) = s.X0(1) = s.XEVAL(1) = 1.0;
   s.FC = 0.5;
   s.IOBJ = 1;
