@@ -171,7 +171,9 @@ std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, 
     std::ofstream joined(base.report_file, std::ios::binary | std::ios::trunc);
     for (const std::string& part : parts) {
       std::ifstream in(part, std::ios::binary);
-      if (in) joined << in.rdbuf();
+      // An empty part (the population search writes no report) is skipped:
+      // inserting nothing from it would mark the joined file as failed.
+      if (in && in.peek() != std::ifstream::traits_type::eof()) joined << in.rdbuf();
       std::error_code ec;
       std::filesystem::remove(part, ec);
     }

@@ -255,6 +255,32 @@ TEST(SolveBinary, EveryMethodAtOnceGivesTheSameTableOnOneThreadOrFour) {
             std::regex_replace(j4, std::regex("\"seconds\": [^,\n]*"), ""));
 }
 
+// The population search is one of the runs exactly when the problem allows
+// it: every variable bounded, no equalities.
+TEST(SolveBinary, EveryMethodAtOnceRunsThePopulationSearchWhereItApplies) {
+  test::TempDir dir;
+  const std::vector<std::string> booth = {"solve", kProblems + "booth.problem", "--method", "all"};
+  auto one = test::run_binary("", with(booth, "--jobs", "1", "--json", "one.json"), dir.path());
+  auto three = test::run_binary("", with(booth, "--jobs", "3", "--json", "three.json"), dir.path());
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("\npopulation "), std::string::npos) << one.out;
+  EXPECT_EQ(without_times(one.out), without_times(three.out));
+  EXPECT_EQ(std::regex_replace(dir.read("one.json"), std::regex("\"seconds\": [^,\n]*"), ""),
+            std::regex_replace(dir.read("three.json"), std::regex("\"seconds\": [^,\n]*"), ""));
+  for (const char* problem : {"hs071.problem", "trid10.problem"}) {
+    auto r = test::run_binary("", {"solve", kProblems + problem, "--method", "all", "--jobs", "2"}, dir.path());
+    EXPECT_NE(r.out.find("\nflexible-tolerance "), std::string::npos) << problem << r.out << r.err;
+    EXPECT_EQ(r.out.find("population"), std::string::npos) << problem << r.out;
+  }
+  auto alone = test::run_binary("", {"solve", kProblems + "hs071.problem", "--method", "population"}, dir.path());
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("equalit"), std::string::npos) << alone.err;
+  // Nothing but the two JSON files in the folder.
+  std::size_t files = 0;
+  for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);
+}
+
 TEST(SolveBinary, EveryMethodAtOnceJoinsTheRunsReportsInTheOrderOfTheMethods) {
   test::TempDir dir;
   const std::string problem = kProblems + "booth.problem";
