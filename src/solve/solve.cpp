@@ -1,6 +1,8 @@
 #include "solve/solve.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,13 +16,16 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <thread>
 
 #include "common/exit.h"
+#include "common/exit_guard.h"
 #include "common/signals.h"
 #include "problem/trace.h"
 #include "problem/user_problem.h"
+#include "run/own_file_names.h"
 #include "solve/solve_options.h"
 #include "textio/json.h"
 
@@ -314,27 +319,199 @@ struct Recorded {
   bool computed;
 };
 
-Point as_point(const std::vector<double>& x) {
+Point as_point(std::span<const double> x) {
   Point p;
   for (std::size_t i = 0; i < x.size() && i < static_cast<std::size_t>(MAXVAR); ++i)
     p(static_cast<int>(i) + 1) = x[i];
   return p;
 }
 
-void replay(Trace& trace, const RunResult& r, const std::vector<Recorded>& requests, const ProblemFacts& f) {
-  const MethodInfo* m = find_method(r.method);
-  trace.set_constraints(f.equalities, f.inequalities + f.bounds);
-  trace.begin_run(m ? m->name : std::string_view(r.method), f.variables);
-  for (const auto& q : requests) {
-    const Point x = as_point(q.x);
-    const int n = static_cast<int>(q.x.size());
-    switch (q.kind) {
-      case RequestKind::Objective: trace.objective(x, n, q.values.empty() ? NAN : q.values[0], q.computed); break;
-      case RequestKind::Inequalities: trace.inequalities(x, n, q.values); break;
-      case RequestKind::Equalities: trace.equalities(x, n, q.values); break;
-    }
+// One request (a Request as it happens, or a Recorded one) as its trace row.
+void put(Trace& trace, RequestKind kind, std::span<const double> xs, std::span<const double> values, bool computed) {
+  const Point x = as_point(xs);
+  const int n = static_cast<int>(xs.size());
+  switch (kind) {
+    case RequestKind::Objective: trace.objective(x, n, values.empty() ? NAN : values[0], computed); break;
+    case RequestKind::Inequalities: trace.inequalities(x, n, values); break;
+    case RequestKind::Equalities: trace.equalities(x, n, values); break;
   }
+}
+
+void begin_traced_run(Trace& trace, const std::string& method, const ProblemFacts& f) {
+  const MethodInfo* m = find_method(method);
+  trace.set_constraints(f.equalities, f.inequalities + f.bounds);
+  trace.begin_run(m ? m->name : std::string_view(method), f.variables);
+}
+
+void replay(Trace& trace, const std::string& method, const std::vector<Recorded>& requests, const ProblemFacts& f) {
+  begin_traced_run(trace, method, f);
+  for (const auto& q : requests) put(trace, q.kind, q.x, q.values, q.computed);
   trace.end_run();
+}
+
+// A new file beside `path` (in its folder, so that a rename reaches it),
+// open on `fd`, with the mode a file created by the program gets; empty and
+// the reason in `error` when the folder takes none.
+std::string file_beside(const std::string& path, int& fd, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path p(path);
+  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  std::string name = (folder / ("." + p.filename().string() + ".kvam-XXXXXX")).string();
+  fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return "";
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  return name;
+}
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t w = ::write(fd, text.data(), text.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(w));
+  }
+  return true;
+}
+
+// The files kvam solve writes besides the trace.  The JSON result is written
+// whole or not at all: into a new file beside it, renamed over it at the end
+// (a device, such as /dev/stdout, is written directly).  The runs write
+// their report into a new file of a temporary folder, which is appended to
+// the report after them, so that an existing report keeps its text whatever
+// the runs do.  `finish` is also what a library's exit() runs.
+struct SolveFiles {
+  std::string json_target, json_temp;
+  int json_fd = -1;
+  std::string report, report_dir, report_temp;
+  int report_fd = -1;
+  // --method all: the runs' reports are report_temp.part1 ... (run_each)
+  // until they are joined.
+  std::size_t parts = 0;
+
+  // Opens what `o` names; the reason when a file cannot be used.
+  std::string open(const SolveOptions& o) {
+    std::string error;
+    if (o.json && *o.json != "-") {
+      struct stat st;
+      if (::stat(o.json->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        json_fd = ::open(o.json->c_str(), O_WRONLY | O_CLOEXEC);
+        if (json_fd < 0) return "the JSON file " + *o.json + " cannot be created: " + std::strerror(errno);
+      } else {
+        // A link is followed: the file it names gets the result.
+        std::error_code ec;
+        const auto real = std::filesystem::weakly_canonical(*o.json, ec);
+        json_target = ec ? *o.json : real.string();
+        json_temp = file_beside(json_target, json_fd, error);
+        if (json_temp.empty()) return "the JSON file " + *o.json + " cannot be created: " + error;
+      }
+    }
+    if (!o.report.empty()) {
+      report = o.report;
+      report_fd = ::open(report.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      if (report_fd < 0) return "the report file " + report + " cannot be written: " + std::strerror(errno);
+      // The runs write into a folder of their own, outside the user's: a
+      // run still starting on another thread when a library's exit() ends
+      // the program may leave a file there, never beside the report.
+      const char* tmp = std::getenv("TMPDIR");
+      std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvam-report-XXXXXX";
+      if (!::mkdtemp(folder.data()))
+        return "the report file " + report + " cannot be written: no folder for the runs' report in " + 
+               folder.substr(0, folder.rfind('/')) + ": " + std::strerror(errno);
+      report_dir = folder;
+      report_temp = folder + "/report";
+    }
+    return "";
+  }
+
+  // The JSON text in its file; false when it cannot be written.
+  bool commit_json(const std::string& text) {
+    if (json_fd < 0) return true;
+    bool ok = write_all(json_fd, text);
+    ok = ::close(json_fd) == 0 && ok;
+    json_fd = -1;
+    if (!json_temp.empty()) {
+      ok = ok && ::rename(json_temp.c_str(), json_target.c_str()) == 0;
+      if (!ok) ::unlink(json_temp.c_str());
+      json_temp.clear();
+    }
+    return ok;
+  }
+
+  // A JSON file not committed is dropped: the target keeps what it held.
+  void drop_json() {
+    if (json_fd >= 0) ::close(json_fd);
+    json_fd = -1;
+    if (!json_temp.empty()) ::unlink(json_temp.c_str());
+    json_temp.clear();
+  }
+
+  // The runs' report appended to the report (after a library's exit(), the
+  // parts of the runs of --method all that were not joined yet, in their
+  // order).  False when it could not be written.
+  bool append_report() {
+    bool ok = true;
+    if (!report_temp.empty()) {
+      std::vector<std::string> from{report_temp};
+      for (std::size_t i = 1; i <= parts; ++i) from.push_back(report_temp + ".part" + std::to_string(i));
+      for (const std::string& name : from) {
+        const int in = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        char buf[1 << 16];
+        for (ssize_t r; ok && in >= 0 && (r = ::read(in, buf, sizeof buf)) != 0;) {
+          if (r < 0 && errno == EINTR) continue;
+          ok = r > 0 && write_all(report_fd, {buf, static_cast<std::size_t>(r)});
+        }
+        if (in >= 0) ::close(in);
+      }
+      std::error_code ec;
+      std::filesystem::remove_all(report_dir, ec);
+      report_temp.clear();
+    }
+    if (report_fd >= 0) ok = ::close(report_fd) == 0 && ok;
+    report_fd = -1;
+    return ok;
+  }
+
+  void finish() {
+    append_report();
+    drop_json();
+  }
+  ~SolveFiles() { finish(); }
+};
+
+// Why a file of the command line may not be used, or empty: the trace, the
+// JSON file and the report must each be a file apart from the problem and
+// from each other; the trace and the JSON file also from the files of fixed
+// name the program writes (the report is appended to, and the runs of
+// fixed-files=yes write those files themselves).
+std::string file_clash(const SolveOptions& o, bool library) {
+  struct Named {
+    const char* option;
+    std::string name;
+    bool fixed;
+  };
+  std::vector<Named> files;
+  if (!o.trace.empty()) files.push_back({"--trace", o.trace, true});
+  if (o.json && *o.json != "-") files.push_back({"--json", *o.json, true});
+  if (!o.report.empty()) files.push_back({"--report", o.report, false});
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Named& f = files[i];
+    std::string why;
+    if (f.fixed) {
+      const std::string own = fixed_file_named(f.name);
+      if (!own.empty()) why = "it is " + own + ", which the program writes itself";
+    }
+    if (why.empty() && same_file(f.name, o.problem))
+      why = library ? "it is the problem library" : "it is the problem file";
+    for (std::size_t j = 0; why.empty() && j < i; ++j)
+      if (same_file(f.name, files[j].name)) why = "it is the file of " + std::string(files[j].option) + " as well";
+    if (!why.empty()) return std::string(f.option) + " " + f.name + " cannot be used: " + why;
+  }
+  return "";
 }
 
 int usage(const std::string& why) {
@@ -345,7 +522,46 @@ int usage(const std::string& why) {
 int solve(const SolveOptions& o) {
   RunSpec spec;
   spec.problem = problem_at(o.problem);
+  // A file named on the command line that is the problem or another of them
+  // would be written over: refused before anything is loaded or written.
+  if (const std::string clash = file_clash(o, spec.problem.source == ProblemSource::Library); !clash.empty()) {
+    std::cerr << "kvam solve: " << clash << "\n";
+    return EXIT_FATAL;
+  }
+
+  // What a problem library's exit() leaves behind (common/exit_guard.h): the
+  // trace as far as it was written, the runs' report appended, no JSON file;
+  // the status is 2.  Armed before the library is first loaded.
   ProblemFacts facts;
+  std::unique_ptr<Trace> trace;
+  SolveFiles files;
+  std::vector<std::string> ids;
+  std::vector<std::vector<Recorded>> recorded;
+  bool single_thread = false;
+  // The method table is built before the handler is registered, so that it
+  // outlives the handler at exit().
+  (void)methods();
+  ExitGuard exit_guard([&] {
+    if (trace) {
+      if (trace->in_run()) {
+        trace->end_run();
+      } else if (single_thread) {
+        // The requests recorded so far are this thread's own only when every
+        // run went on it.
+        for (std::size_t i = 0; i < recorded.size() && !recorded[i].empty(); ++i)
+          replay(*trace, ids[i], recorded[i], facts);
+      } else if (!ids.empty()) {
+        // Runs on other threads are still recording: the trace gets its
+        // header only.
+        begin_traced_run(*trace, ids[0], facts);
+        trace->end_run();
+      }
+      trace->close();
+    }
+    files.finish();
+    std::cout.flush();
+  });
+
   try {
     facts = problem_facts(spec.problem);
   } catch (const Error& e) {
@@ -353,7 +569,6 @@ int solve(const SolveOptions& o) {
     return EXIT_FATAL;
   }
   const bool all = o.method == "all";
-  std::vector<std::string> ids;
   if (all) {
     ids = methods_for(facts);
   } else {
@@ -381,11 +596,9 @@ int solve(const SolveOptions& o) {
   }
   spec.max_evaluations = o.max_evaluations;
   spec.max_seconds = o.max_seconds;
-  spec.report_file = o.report;
 
   // The files are created before the run: a name that cannot be used is told
   // at once.
-  std::unique_ptr<Trace> trace;
   if (!o.trace.empty()) {
     std::string error;
     auto file = CsvFile::create(o.trace, error);
@@ -394,21 +607,21 @@ int solve(const SolveOptions& o) {
       return EXIT_FATAL;
     }
     trace = std::make_unique<Trace>(std::move(file));
+    if (o.trace_every > 1) trace->set_every(o.trace_every);
   }
+  if (const std::string why = files.open(o); !why.empty()) {
+    std::cerr << "kvam solve: " << why << "\n";
+    return EXIT_FATAL;
+  }
+  spec.report_file = files.report_temp;
+  if (all && ids.size() > 1) files.parts = ids.size();
   const bool json_out = o.json && *o.json == "-";
-  std::ofstream json_file;
-  if (o.json && !json_out) {
-    json_file.open(*o.json, std::ios::binary | std::ios::trunc);
-    if (!json_file) {
-      std::cerr << "kvam solve: the JSON file " << *o.json << " cannot be created: " << std::strerror(errno) << "\n";
-      return EXIT_FATAL;
-    }
-  }
   std::ostream& summary = json_out ? std::cerr : std::cout;
 
   install_solve_signals();
   std::vector<RunResult> results;
-  std::vector<std::vector<Recorded>> recorded(ids.size());
+  recorded.resize(ids.size());
+  single_thread = !all || o.jobs == 1 || ids.size() <= 1;
   try {
     if (all) {
       std::function<void(std::size_t, RunSpec&)> prepare;
@@ -423,22 +636,36 @@ int solve(const SolveOptions& o) {
         };
       results = run_each(spec, facts, ids, o.jobs, prepare);
     } else {
+      // One run goes on this thread: its requests go to the trace as they
+      // come, so that --trace-every keeps only its rows in memory.
       if (trace) {
-        auto* rec = &recorded[0];
-        spec.observer = [rec](const Request& q) {
-          rec->push_back({q.kind, {q.x.begin(), q.x.end()}, {q.values.begin(), q.values.end()}, q.computed});
-        };
+        begin_traced_run(*trace, spec.method, facts);
+        Trace* t = trace.get();
+        spec.observer = [t](const Request& q) { put(*t, q.kind, q.x, q.values, q.computed); };
       }
       results.push_back(run(spec));
+      if (trace) trace->end_run();
     }
   } catch (const Error& e) {
+    if (trace && trace->in_run()) trace->end_run();
     std::cerr << "kvam solve: " << e.what() << "\n";
     return EXIT_FATAL;
   }
   if (trace) {
-    for (std::size_t i = 0; i < results.size(); ++i) replay(*trace, results[i], recorded[i], facts);
+    if (all)
+      for (std::size_t i = 0; i < results.size(); ++i) replay(*trace, results[i].method, recorded[i], facts);
     trace->close();
   }
+  recorded.clear();
+  if (!files.append_report()) {
+    std::cerr << "kvam solve: the report file " << o.report << " cannot be written: " << std::strerror(errno) << "\n";
+    return EXIT_FATAL;
+  }
+  // The runs wrote their report into the file beside it.
+  if (!o.report.empty())
+    for (RunResult& r : results)
+      for (auto& [name, value] : r.parameters)
+        if (name == "report-file") value = o.report;
 
   const double tol = spec.feasibility_tolerance;
   const RunResult* best = nullptr;
@@ -455,10 +682,15 @@ int solve(const SolveOptions& o) {
   summary.flush();
   if (o.json && best) {
     const std::string text = result_json(*best, tol, sorted, &facts);
-    std::ostream& out = json_out ? std::cout : json_file;
-    out << text;
-    out.flush();
-    if (!out) {
+    bool ok = true;
+    if (json_out) {
+      std::cout << text;
+      std::cout.flush();
+      ok = static_cast<bool>(std::cout);
+    } else {
+      ok = files.commit_json(text);
+    }
+    if (!ok) {
       std::cerr << "kvam solve: the JSON result cannot be written\n";
       return EXIT_FATAL;
     }

@@ -107,6 +107,11 @@ SolveOptions parse_solve_options(const std::vector<std::string>& args) {
     } else if (word == "--trace") {
       o.trace = takes(ok);
       if (ok && o.trace.empty()) return fail("--trace needs a file name");
+    } else if (word == "--trace-every") {
+      // The dialogue's --trace-every, with its words.
+      const std::string t = takes(ok);
+      if (ok && (!read_count(t, o.trace_every) || o.trace_every < 1))
+        return fail("--trace-every takes a whole number from 1 up, not " + t);
     } else if (word == "--report") {
       o.report = takes(ok);
       if (ok && o.report.empty()) return fail("--report needs a file name");
@@ -125,6 +130,8 @@ SolveOptions parse_solve_options(const std::vector<std::string>& args) {
     o.action = SolveOptions::Action::ListMethods;
   } else if (o.problem.empty()) {
     return fail("kvam solve needs a problem file or a problem library");
+  } else if (o.trace_every != 0 && o.trace.empty()) {
+    return fail("--trace-every needs --trace FILE");
   }
   return o;
 }
@@ -136,7 +143,7 @@ namespace kvam {
 std::string solve_help_text() {
   return "usage: kvam solve PROBLEM [--method ID|all] [--set NAME=VALUE]... [--start X1,X2,...]\n"
          "                  [--max-evaluations N] [--max-seconds S] [--jobs N]\n"
-         "                  [--json FILE|-] [--trace FILE.csv] [--report FILE]\n"
+         "                  [--json FILE|-] [--trace FILE.csv [--trace-every K]] [--report FILE]\n"
          "       kvam solve --list-methods\n"
          "\n"
          "Solves the problem of PROBLEM (a problem file or a problem library) with one\n"
@@ -153,8 +160,16 @@ std::string solve_help_text() {
          "  --json FILE|-        the whole result as JSON to FILE, or to standard output\n"
          "                       (then the summary goes to standard error)\n"
          "  --trace FILE.csv     every objective request of the run(s) to FILE.csv\n"
+         "  --trace-every K      with --trace: only every K-th request, every new best\n"
+         "                       feasible point and each run's last request\n"
          "  --report FILE        the method's report (CP866 text) appended to FILE; without\n"
          "                       it nothing is written to the working folder\n"
+         "\n"
+         "The trace, the JSON file and the report must be files apart from the problem\n"
+         "and from each other, and the trace and the JSON file none of the files of fixed\n"
+         "name the program writes (DIALOUT2, PRNN, ...).  The JSON file is written whole\n"
+         "at the end or not at all.  A problem library that calls exit() ends the\n"
+         "program with status 2, its files whole.\n"
          "  --list-methods       the method ids, their names and the problems they take\n"
          "\n"
          "Exit status: 0 when the run ended by the method's own test or its stage limit\n"

@@ -22,6 +22,7 @@ struct SolveOptions {
   double max_seconds = 0.0;       // 0: no limit
   std::optional<std::string> json;  // "-": standard output
   std::string trace, report;
+  long long trace_every = 0;  // --trace-every K: 0 when not given
   int jobs = 0;  // --method all: threads; 0: one per core
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -310,6 +311,198 @@ TEST(SolveBinary, ASignalEndsTheRunWith128PlusItsNumber) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(p.end(SIGTERM), 128 + SIGTERM);
   EXPECT_NE(p.out().find("\"stop\": \"signal\""), std::string::npos) << p.out();
+}
+
+// ---- the files of the command line -------------------------------------------
+
+void put_file(const fs::path& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+// Every file of the folder by name, with its bytes.
+std::vector<std::pair<std::string, std::string>> folder_of(const test::TempDir& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (auto& e : fs::directory_iterator(dir.path()))
+    files.emplace_back(e.path().filename().string(), dir.read(e.path().filename().string()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string test_library(const std::string& variant) {
+  return (fs::path(KVAM_BUILD_DIR) / "tests/problem" / ("libproblem_" + variant + ".so")).string();
+}
+
+// A trace, JSON file or report that is the problem, another of the three or
+// (for the trace and the JSON file) a file of fixed name is refused before
+// any run, naming the option and why; no file of the folder changes.
+TEST(SolveFiles, AFileThatIsTheProblemOrAnotherOutputIsRefusedBeforeAnyRun) {
+  test::TempDir dir;
+  put_file(dir.path() / "p.problem", "variables 2\nobjective (x1 - 1)^2 + x2^2\n");
+  put_file(dir.path() / "t.csv", "keep\n");
+  fs::create_hard_link(dir.path() / "p.problem", dir.path() / "hard.problem");
+  fs::create_symlink(test_library("calls_exit"), dir.path() / "lib.so");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"p.problem", "--trace", "p.problem"}, "--trace p.problem cannot be used: it is the problem file"},
+      {{"p.problem", "--json", "./p.problem"}, "--json ./p.problem cannot be used: it is the problem file"},
+      {{"p.problem", "--report", "p.problem"}, "--report p.problem cannot be used: it is the problem file"},
+      {{"p.problem", "--trace", "hard.problem"}, "--trace hard.problem cannot be used: it is the problem file"},
+      {{test_library("calls_exit"), "--json", "lib.so"}, "--json lib.so cannot be used: it is the problem library"},
+      {{"p.problem", "--trace", "t.csv", "--json", "t.csv"}, "--json t.csv cannot be used: it is the file of --trace as well"},
+      {{"p.problem", "--trace", "t.csv", "--report", "./t.csv"}, "--report ./t.csv cannot be used: it is the file of --trace"},
+      {{"p.problem", "--json", "new.json", "--report", "sub/../new.json"},
+       "--report sub/../new.json cannot be used: it is the file of --json"},
+      {{"p.problem", "--trace", "DIALOUT2"}, "--trace DIALOUT2 cannot be used: it is the log file DIALOUT2"},
+      {{"p.problem", "--json", "PRNN"}, "--json PRNN cannot be used: it is the printer file PRNN"},
+  };
+  const auto before = folder_of(dir);
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"solve"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = test::run_binary("", args, dir.path(), 20);
+    EXPECT_EQ(r.status, 2) << c.says;
+    EXPECT_EQ(r.err.rfind(std::string("kvam solve: ") + c.says, 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "") << c.says;
+    EXPECT_EQ(folder_of(dir), before) << c.says;
+  }
+  // Devices may take any of them.
+  auto r = test::run_binary("", {"solve", "p.problem", "--trace", "/dev/null", "--json", "/dev/null", "--report", "/dev/null"},
+                            dir.path(), 20);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder_of(dir), before);
+}
+
+// --report appends, for one method and for every method at once; --json
+// replaces its file whole; nothing else is left in the folder.
+TEST(SolveFiles, TheReportIsAppendedToAndTheJsonFileReplacedWhole) {
+  test::TempDir dir;
+  const std::string problem = kProblems + "booth.problem";
+  put_file(dir.path() / "r.txt", "the user's own line\n");
+  put_file(dir.path() / "j.json", "{\"old\": 1}\n");
+  auto one = test::run_binary("", {"solve", problem, "--report", "r.txt", "--json", "j.json"}, dir.path(), 30);
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::string after_one = dir.read("r.txt");
+  EXPECT_EQ(after_one.rfind("the user's own line\n", 0), 0u);
+  EXPECT_GT(after_one.size(), 100u);
+  const std::string json = dir.read("j.json");
+  EXPECT_EQ(json.find("old"), std::string::npos);
+  EXPECT_EQ(member(json, "report-file"), "\"r.txt\"");
+  EXPECT_EQ(json.substr(json.find_last_not_of("\r\n")), "}\n");
+
+  auto all = test::run_binary("", {"solve", problem, "--method", "all", "--jobs", "2", "--report", "r.txt"}, dir.path(), 60);
+  ASSERT_EQ(all.status, 0) << all.err;
+  const std::string after_all = dir.read("r.txt");
+  EXPECT_EQ(after_all.rfind(after_one, 0), 0u);
+  EXPECT_GT(after_all.size(), after_one.size());
+  std::vector<std::string> names;
+  for (const auto& [name, text] : folder_of(dir)) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"j.json", "r.txt"}));
+}
+
+// A problem library that calls exit(0) in a run (at its third objective
+// call) or while it loads: one line on stderr, status 2, the trace whole as
+// far as the run went, the report appended, the JSON file as it was; no
+// file is left beside them.
+TEST(SolveFiles, ALibraryThatCallsExitEndsWithStatus2AndNoHalfWrittenJson) {
+  const std::string line =
+      "kvam: the problem library ended the program (it called exit); every file holds what was written to it\n";
+  const struct {
+    const char* variant;
+    std::vector<std::string> more;
+  } cases[] = {
+      {"calls_exit", {}},
+      {"calls_exit", {"--method", "all", "--jobs", "1"}},
+      {"calls_exit", {"--method", "all", "--jobs", "4"}},
+      {"exit_at_load", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variant) + (c.more.empty() ? "" : " " + c.more[1] + " " + c.more[3]));
+    test::TempDir dir;
+    put_file(dir.path() / "j.json", "{\"old\": 1}\n");
+    put_file(dir.path() / "r.txt", "mine\n");
+    std::vector<std::string> args{"solve", test_library(c.variant), "--json", "j.json", "--trace", "t.csv",
+                                  "--report", "r.txt"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    auto r = test::run_binary("", args, dir.path(), 30);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, line);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("j.json"), "{\"old\": 1}\n");
+    EXPECT_EQ(dir.read("r.txt").rfind("mine\n", 0), 0u);
+    std::vector<std::string> names;
+    for (const auto& [name, text] : folder_of(dir)) names.push_back(name);
+    if (std::string(c.variant) == "exit_at_load") {
+      EXPECT_EQ(names, (std::vector<std::string>{"j.json", "r.txt"}));
+      continue;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"j.json", "r.txt", "t.csv"}));
+    const std::string trace = dir.read("t.csv");
+    EXPECT_EQ(trace.rfind("run,method,request,kind,objective,violation,x1,x2\r\n", 0), 0u) << trace;
+    // Where every run went on this thread, its two requests before the exit
+    // are rows of the trace.
+    if (c.more.empty() || c.more[3] == "1") {
+      EXPECT_NE(trace.find(",2,computed,"), std::string::npos) << trace;
+    }
+  }
+  // The JSON to standard output: nothing of it.
+  test::TempDir dir;
+  auto r = test::run_binary("", {"solve", test_library("calls_exit"), "--json", "-"}, dir.path(), 30);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, line);
+  EXPECT_EQ(r.out, "");
+}
+
+// The request numbers of a trace's rows.
+std::vector<long long> requests_of(const std::string& trace) {
+  std::vector<long long> out;
+  std::istringstream in(trace);
+  std::string row;
+  std::getline(in, row);  // the header
+  while (std::getline(in, row)) {
+    // run,method,request,...: the method's name has no comma.
+    const auto a = row.find(','), b = row.find(',', a + 1), c = row.find(',', b + 1);
+    out.push_back(std::stoll(row.substr(b + 1, c - b - 1)));
+  }
+  return out;
+}
+
+// --trace-every K keeps requests 1, K + 1 ..., every new best feasible point
+// and the last request, each as the full trace has it; it bounds the trace
+// of a run of millions of requests.
+TEST(SolveFiles, TraceEveryKeepsEveryKthRequestTheNewBestAndTheLast) {
+  test::TempDir dir;
+  const std::vector<std::string> run{"solve", kProblems + "hs071.problem", "--method", "penalty/dfp"};
+  auto full = test::run_binary("", with(run, "--trace", "full.csv"), dir.path(), 60);
+  auto every = test::run_binary("", with(run, "--trace", "k.csv", "--trace-every", "50"), dir.path(), 60);
+  ASSERT_EQ(full.status, every.status) << every.err;
+  const std::string f = dir.read("full.csv"), k = dir.read("k.csv");
+  std::istringstream fin(f), kin(k);
+  std::vector<std::string> frows, krows;
+  for (std::string row; std::getline(fin, row);) frows.push_back(row);
+  for (std::string row; std::getline(kin, row);) krows.push_back(row);
+  const auto fr = requests_of(f), kr = requests_of(k);
+  ASSERT_GT(fr.size(), 500u);
+  EXPECT_LT(kr.size(), fr.size() / 5);
+  // Each kept row is the full trace's row of that request.
+  for (std::size_t i = 1; i < krows.size(); ++i)
+    EXPECT_NE(std::find(frows.begin(), frows.end(), krows[i]), frows.end()) << krows[i];
+  EXPECT_EQ(krows.front(), frows.front());
+  EXPECT_EQ(krows.back(), frows.back());
+  for (long long q = 1; q <= fr.back(); q += 50) EXPECT_NE(std::find(kr.begin(), kr.end(), q), kr.end()) << q;
+
+  // The method of gradients on this problem makes tens of millions of
+  // requests (a trace of gigabytes); of its first million K = 1000 keeps
+  // about 12,500 rows.
+  const std::string mixed = std::string(KVAM_SOURCE_DIR) + "/tests/tools/data/mixed_point.problem";
+  auto big = test::run_binary("", {"solve", mixed, "--method", "gradients/broyden", "--max-evaluations", "1000000",
+                                   "--trace", "g.csv", "--trace-every", "1000"},
+                              dir.path(), 60);
+  EXPECT_EQ(big.status, 4) << big.err;
+  EXPECT_LT(fs::file_size(dir.path() / "g.csv"), 4u << 20);
+  EXPECT_GT(requests_of(dir.read("g.csv")).size(), 1000u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ using Action = SolveOptions::Action;
 TEST(SolveOptions, EveryOptionSetsItsField) {
   auto o = parse_solve_options({"p.problem", "--method", "penalty/dfp", "--set", "penalty-stages=3", "--set=conver=1e-8",
                                 "--start", "1,5,-5.5,1e2", "--max-evaluations", "100", "--max-seconds=2.5", "--jobs",
-                                "4", "--json", "-", "--trace", "t.csv", "--report", "r.txt"});
+                                "4", "--json", "-", "--trace", "t.csv", "--trace-every=7", "--report", "r.txt"});
   ASSERT_EQ(o.action, Action::Solve) << o.error;
   EXPECT_EQ(o.problem, "p.problem");
   EXPECT_EQ(o.method, "penalty/dfp");
@@ -25,6 +25,7 @@ TEST(SolveOptions, EveryOptionSetsItsField) {
   EXPECT_EQ(o.jobs, 4);
   EXPECT_EQ(*o.json, "-");
   EXPECT_EQ(o.trace, "t.csv");
+  EXPECT_EQ(o.trace_every, 7);
   EXPECT_EQ(o.report, "r.txt");
 }
 
@@ -68,6 +69,10 @@ TEST(SolveOptions, RefusalsNameTheOptionAndWhatItNeeds) {
       {{"p", "--jobs", "0"}, "--jobs needs a number of threads"},
       {{"p", "--json="}, "--json needs a file name"},
       {{"p", "--trace"}, "--trace needs a value"},
+      {{"p", "--trace", "t.csv", "--trace-every", "0"}, "--trace-every takes a whole number from 1 up, not 0"},
+      {{"p", "--trace", "t.csv", "--trace-every", "2.5"}, "--trace-every takes a whole number from 1 up, not 2.5"},
+      {{"p", "--trace", "t.csv", "--trace-every", "-3"}, "--trace-every takes a whole number from 1 up, not -3"},
+      {{"p", "--trace-every", "5"}, "--trace-every needs --trace FILE"},
   };
   for (const auto& c : cases) {
     auto o = parse_solve_options(c.args);
