@@ -141,9 +141,19 @@ std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, 
     for (std::size_t i = 0; i < ids.size(); ++i) parts.push_back(base.report_file + ".part" + std::to_string(i + 1));
   std::vector<RunResult> results(ids.size());
   std::vector<std::exception_ptr> errors(ids.size());
+  // The population search (195000 generations) is by far the longest run:
+  // it is handed out first, so that the other runs share the other threads
+  // meanwhile instead of waiting for it at the end.  The results keep the
+  // order of the methods.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] == "population") order.push_back(i);
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] != "population") order.push_back(i);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < ids.size();) {
+    for (std::size_t k; (k = next.fetch_add(1)) < ids.size();) {
+      const std::size_t i = order[k];
       try {
         RunSpec spec = base;
         spec.method = ids[i];
