@@ -17,8 +17,12 @@ struct MethodRow {
   bool equalities;     // takes equality constraints
   bool needs_box;      // every variable bounded on both sides
   // The cells: METHOD, BASE, VM_METHOD, POWELL_MODE, PENALTY_FLAG, GG_FLAG.
+  // The population search is the program's other mode, not a method of the
+  // dialogue system: its METHOD is POPULATION_METHOD, which no cell holds.
   int method, base, vm, powell_mode, penalty, gradients;
 };
+
+inline constexpr int POPULATION_METHOD = -1;
 
 inline constexpr MethodRow METHOD_ROWS[] = {
     {"flexible-tolerance", "flexible tolerance", true, true, true, false, 1, 0, 0, 0, 0, 0},
@@ -48,6 +52,7 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {"powell-extrapolation", "Powell with extrapolation", false, true, false, false, 0, 2, 0, 2, 0, 0},
     {"fletcher-reeves", "Fletcher-Reeves", false, true, false, false, 0, 6, 0, 0, 0, 0},
     {"goldstein-price", "Goldstein-Price", false, true, false, false, 0, 5, 0, 0, 0, 0},
+    {"population", "population search", true, false, false, true, POPULATION_METHOD, 0, 0, 0, 0, 0},
 };
 
 inline std::span<const MethodRow> method_rows() { return METHOD_ROWS; }

@@ -230,13 +230,13 @@ void Population::relative_mode() {
 
 void Population::open_files() {
   const PopulationSettings& c = settings;
-  t.open(WARMUP_UNIT, WARMUP_FILE, OpenMode::Replace, CodePage::CP1251);
-  t.open(TARGET_UNIT, TARGET_FILE, OpenMode::Replace, CodePage::CP1251);
+  t.open(WARMUP_UNIT, file(WARMUP_FILE), OpenMode::Replace, CodePage::CP1251);
+  t.open(TARGET_UNIT, file(TARGET_FILE), OpenMode::Replace, CodePage::CP1251);
   if (c.INTERIM_FILES == 1) {
-    t.open(INTERIM_BEFORE_UNIT, INTERIM_BEFORE_FILE, OpenMode::Replace, CodePage::CP1251);
-    t.open(INTERIM_AFTER_UNIT, INTERIM_AFTER_FILE, OpenMode::Replace, CodePage::CP1251);
+    t.open(INTERIM_BEFORE_UNIT, file(INTERIM_BEFORE_FILE), OpenMode::Replace, CodePage::CP1251);
+    t.open(INTERIM_AFTER_UNIT, file(INTERIM_AFTER_FILE), OpenMode::Replace, CodePage::CP1251);
   }
-  if (c.RESULT_FILE == 1) t.open(RESULT_UNIT, RESULT_FILE_NAME, OpenMode::Replace, CodePage::CP1251);
+  if (c.RESULT_FILE == 1) t.open(RESULT_UNIT, file(RESULT_FILE_NAME), OpenMode::Replace, CodePage::CP1251);
 }
 
 // Steps 4 to 7: candidates until START_SIZE members are accepted, ranking,
@@ -454,14 +454,14 @@ void Population::end_of_run(bool have_best) {
 }
 
 void Population::write_bounds() {
-  t.open(BOUNDS_UNIT, BOUNDS_FILE, OpenMode::Replace, CodePage::CP1251);
+  t.open(BOUNDS_UNIT, file(BOUNDS_FILE), OpenMode::Replace, CodePage::CP1251);
   for (int j = 1; j <= N; ++j) {
     const double x = a->INTERIM(1, j);
     t.write_free(BOUNDS_UNIT,
                  {s.SHIFT(j) + (x - 1.0) * s.SCALE(j), s.SHIFT(j) + (x + 1.0) * s.SCALE(j)});
   }
   t.close(BOUNDS_UNIT);
-  t.open(BOUNDS_OTL_UNIT, BOUNDS_OTL_FILE, OpenMode::Replace, CodePage::CP1251);
+  t.open(BOUNDS_OTL_UNIT, file(BOUNDS_OTL_FILE), OpenMode::Replace, CodePage::CP1251);
   for (int j = 1; j <= N; ++j) t.write_free(BOUNDS_OTL_UNIT, {XLO_START(j), XHI_START(j)});
   t.close(BOUNDS_OTL_UNIT);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "common/array.h"
 #include "textio/channels.h"
@@ -81,6 +82,9 @@ class Population {
   void GEN_SCATTER();
 
   PopulationSettings settings;
+  // False: the report files and the bounds files are written to the null
+  // device (a run of the C++ interface without the files of fixed name).
+  bool write_files = true;
 
   // ---- working cells of a run (read by tests) -----------------------------
   using Members = Table<double, MAXMEMBER + 1, MEMBER_WIDTH>;
@@ -123,6 +127,7 @@ class Population {
                     const char* coord_label);
   bool feasible(const Values& g) const;
   void trace_generation(Trace& trace);
+  std::string file(const char* name) const { return write_files ? name : "/dev/null"; }
 
   SharedState& s;
   Text& t;

@@ -131,6 +131,7 @@ void Problem::QROBLH(const Point& X, Values& G, int N, int M) {
   PROG_H(s.XH, G, s.FJOINT, N, M);
   s.NHCALL = s.NHCALL + 1;
   s.NINCALL = s.NHCALL;
+  if (watch_direct) direct_request(2, s.XH, N, {&G(1), static_cast<std::size_t>(M)}, true);
 }
 
 void Problem::QROBLK(const Point& X, double& F, int N) {
@@ -148,12 +149,19 @@ void Problem::QROBLK(const Point& X, double& F, int N) {
     // objective is computed then.
     if (same && (!user_ || s.NHCALL > 0)) {
       F = s.FJOINT;
+      if (watch_direct) direct_request(3, s.XK, N, {&F, 1}, false);
       return;
     }
   }
   if (user_) F = user_->objective(s.XK.data());
   else PROG_K(s.XK, F, N);
   s.NKCALL = s.NKCALL + 1;
+  if (watch_direct) direct_request(3, s.XK, N, {&F, 1}, true);
+}
+
+void Problem::direct_request(int K, const Point& x, int n, std::span<const double> values, bool computed) {
+  if (watch != nullptr) watch_request(K);
+  for (RequestObserver* o : observers) o->request(K, x, n, values, computed);
 }
 
 void Problem::QROBLP(const Point& X, Values& G, int, int NEQ) {
@@ -229,6 +237,7 @@ std::int16_t Problem::look_at_keys() {
   }
   // In the population search 8 and 9 change the jump scale; only 1 stops it.
   if (code == 1 || (code != 0 && s.RUN_MODE != 1)) t.notice("stop requested");
+  if (code == 0 && watch_direct && s.STOP_FLAG == 1) code = 1;
   return code;
 }
 

@@ -81,6 +81,11 @@ class Problem {
   void attach_trace(Trace* t);
   // The limits and the observer of the current run, when it has any.
   GateWatch* watch = nullptr;
+  // The population search reaches the problem through QROBLH and QROBLK,
+  // not through the gate.  Set, those two count its requests against the
+  // watch and hand them to the observers as the gate does, and a stop the
+  // watch raised is the key poll's 1, which ends the search.
+  bool watch_direct = false;
 
   // The objective into f, all inequalities (with the bound constraints) into
   // G and the equalities into H at X, outside the gate: nothing is counted,
@@ -93,6 +98,7 @@ class Problem {
   [[gnu::noinline, gnu::cold]] std::int16_t look_at_keys();
   void watch_request(int K);
   void observe(int K, std::span<const double> values, bool computed);
+  void direct_request(int K, const Point& x, int n, std::span<const double> values, bool computed);
   // PROG_H of a loaded problem.
   [[gnu::noinline]] void user_constraints(const Point& X, Values& G, double& F, int N);
 

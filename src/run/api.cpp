@@ -12,6 +12,7 @@
 #include "common/exit.h"
 #include "common/methods.h"
 #include "kvam/kvam.hpp"
+#include "population/population.h"
 #include "problem/gate.h"
 #include "run/parameters.h"
 #include "run/system.h"
@@ -151,13 +152,20 @@ class SinkConsole final : public Console {
     if (sink && *sink) (*sink)(cp866);
   }
   void flush() override {}
-  bool read_line(std::string&) override { return false; }
+  bool read_line(std::string& line) override {
+    // The population search's pause after a short initial population is
+    // answered with Enter: it goes on with the members it has.
+    if (!answer_enter) return false;
+    line.clear();
+    return true;
+  }
   bool input_is_terminal() const override { return false; }
   bool key_waiting() override { return false; }
   int read_key() override { return 0; }
   void wait_enter() override {}
 
   const std::function<void(std::string_view)>* sink = nullptr;
+  bool answer_enter = false;
 };
 
 }  // namespace
@@ -171,6 +179,7 @@ class Session {
   SinkConsole console;
   RunSystem sys;
   bool started = false;       // the first run has set up the cells and channels
+  bool fixed_files = false;   // the first run's choice of the files of fixed name
   bool loaded = false;        // the problem is in place
   ProblemSource source = ProblemSource::BuiltIn;
   std::string path;
@@ -265,18 +274,21 @@ class SpecAnswers final : public Questions {
 class SpecObserver final : public RequestObserver {
  public:
   SpecObserver(const RunSpec& spec, const GateWatch& watch, const SharedState& s)
-      : spec_(spec), watch_(watch), s_(s) {}
+      : spec_(spec), watch_(watch), iteration_(&s.NITER) {}
+  // The count the requests report as their iteration (the population
+  // search's generation instead of NITER).
+  void count_iterations(const int* n) { iteration_ = n; }
   void request(int K, const Point& x, int n, std::span<const double> values, bool computed) override {
     const RequestKind kind = K == 3 ? RequestKind::Objective : K == 2 ? RequestKind::Inequalities
                                                                       : RequestKind::Equalities;
     spec_.observer(
-        Request{kind, watch_.requests, {x.data(), static_cast<std::size_t>(n)}, values, computed, s_.NITER});
+        Request{kind, watch_.requests, {x.data(), static_cast<std::size_t>(n)}, values, computed, *iteration_});
   }
 
  private:
   const RunSpec& spec_;
   const GateWatch& watch_;
-  const SharedState& s_;
+  const int* iteration_;
 };
 
 // Holds the session for one run.
@@ -508,6 +520,90 @@ RunResult collect(const RunSpec& spec, const MethodRow& row, RunSystem& sys, con
   return r;
 }
 
+// The population search takes its points from the box of the bounds: every
+// variable needs both, finite.
+void check_population_box(const SharedState& s) {
+  for (int i = 1; i <= s.NVAR; ++i) {
+    if (!std::isfinite(s.XLO0(i)) || !std::isfinite(s.XHI0(i)) || !(s.XLO0(i) <= s.XHI0(i)))
+      throw Error("method: population needs every variable bounded on both sides; x" + std::to_string(i) +
+                  " has no finite lower and upper bound");
+  }
+}
+
+// Mode 2 of the program on the session's problem: the bounds as the start of
+// the program sets them, the search with its fixed settings, its requests
+// watched at the problem routines.
+void run_population(Session& session, Population& pop, GateWatch& watch) {
+  RunSystem& sys = session.sys;
+  SharedState& s = sys.s;
+  for (int i = 1; i <= MAXVAR; ++i) {
+    s.XLO(i) = s.XLO0(i);
+    s.XHI(i) = s.XHI0(i);
+    s.XST(i) = s.XPROG(i);
+    s.XREL(i) = (s.XPROG(i) - s.XLO0(i)) / (s.XHI0(i) - s.XLO0(i));
+  }
+  sys.problem.QODSBS();
+  s.STOP_FLAG = 0;
+  s.RUN_END = RunEnd::None;
+  watch.start();
+  pop.write_files = session.fixed_files;
+  struct Mode {
+    Session& ses;
+    explicit Mode(Session& x) : ses(x) {
+      ses.sys.s.RUN_MODE = 1;
+      ses.sys.problem.watch_direct = true;
+      ses.console.answer_enter = true;
+    }
+    ~Mode() {
+      ses.sys.s.RUN_MODE = 777;
+      ses.sys.problem.watch_direct = false;
+      ses.console.answer_enter = false;
+      for (int unit : {WARMUP_UNIT, TARGET_UNIT, INTERIM_BEFORE_UNIT, INTERIM_AFTER_UNIT, RESULT_UNIT})
+        ses.sys.text.close(unit);
+    }
+  } mode(session);
+  int n = s.NVAR, m = s.NINEQ, unused = s.NINEQ, minimize = 1;
+  double close_percent = 1.0;
+  pop.GENET_ALGOR(n, m, unused, minimize, close_percent);
+}
+
+// The best member of the search, with the problem's values there.
+RunResult collect_population(const RunSpec& spec, const MethodRow& row, RunSystem& sys, const Population& pop,
+                             const GateWatch& w, int nk0, int nh0, std::chrono::steady_clock::time_point t0) {
+  SharedState& s = sys.s;
+  RunResult r;
+  r.method = std::string(row.id);
+  const bool found = pop.ACCEPTED > 0;
+  Point x;
+  for (int i = 1; i <= s.NVAR; ++i) {
+    x(i) = found ? pop.a->INTERIM(1, i) : s.XPROG(i);
+    if (found && s.SCALE_ON == 1) x(i) = x(i) * s.SCALE(i) + s.SHIFT(i);
+    r.x.push_back(x(i));
+  }
+  Values g, h;
+  double f = 0.0;
+  sys.problem.values_at(x, s.NVAR, f, g, h);
+  r.objective = f;
+  for (int k = 1; k <= s.NINEQ; ++k) {
+    r.constraints.push_back(g(k));
+    r.max_violation = std::isnan(g(k)) ? NAN : std::fmax(r.max_violation, -g(k));
+  }
+  for (double c : r.constraints)
+    if (std::isnan(c)) r.max_violation = NAN;
+  r.feasible = r.max_violation <= spec.feasibility_tolerance;
+  RunEnd end = s.RUN_END;
+  if (end == RunEnd::None) end = found ? RunEnd::Converged : RunEnd::FeasibilityFailed;
+  r.stop = static_cast<StopReason>(static_cast<int>(end) - 1);
+  r.iterations = found ? pop.GENERATION - 1 : 0;
+  r.evaluations = s.NKCALL - nk0;
+  r.objective_requests = w.requests;
+  r.objective_evaluations = s.NKCALL - nk0;
+  r.constraint_evaluations = s.NHCALL - nh0;
+  r.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (const ParameterInfo& p : parameters()) r.parameters.emplace_back(p.name, get_parameter(spec, p.name));
+  return r;
+}
+
 }  // namespace
 
 RunResult run(const RunSpec& spec) {
@@ -538,6 +634,8 @@ RunResult run(const RunSpec& spec) {
   if (general && s.NEQ > 0 && !row->equalities)
     throw Error("method: " + std::string(row->id) + " takes no equality constraints");
   if (row->method == 5) check_box(spec, s);
+  const bool population = row->method == POPULATION_METHOD;
+  if (population) check_population_box(s);
   if (general && (spec.size < spec.conver || spec.size <= 0.0 || spec.conver < 0.0))
     throw Error("size, conver: the initial approximation must be positive and not below the accuracy");
   if (spec.max_evaluations < 0) throw Error("max-evaluations: must not be negative");
@@ -561,6 +659,11 @@ RunResult run(const RunSpec& spec) {
   SpecObserver observer(spec, watch, s);
   SpecAnswers answers(spec, s);
   const int nk0 = s.NKCALL, nh0 = s.NHCALL;
+  std::unique_ptr<Population> pop;
+  if (population) {
+    pop = std::make_unique<Population>(s, t, sys.problem);
+    observer.count_iterations(&pop->GENERATION);
+  }
 
   try {
     if (!session->started) {
@@ -577,6 +680,7 @@ RunResult run(const RunSpec& spec) {
       t.open(PRINTER, spec.fixed_files ? "PRNN" : NULL_DEVICE, OpenMode::Replace, CodePage::CP866);
       t.open(LOG, spec.fixed_files ? "DIALOUT2" : NULL_DEVICE, OpenMode::Replace, CodePage::CP866);
       sys.dispatch.write_debug_file(spec.fixed_files);
+      session->fixed_files = spec.fixed_files;
       s.CONT_ANS = 123;
       s.SVIOL = 0.0;
       s.PEN_COEF = 1.0;
@@ -613,18 +717,22 @@ RunResult run(const RunSpec& spec) {
     }
 
     Hooks hooks(sys, answers, watch, spec.observer ? &observer : nullptr);
-    sys.runner.open_run();
-    if (general) {
-      s.SIZE = spec.size;
-      s.CONVER = spec.conver;
+    if (population) {
+      run_population(*session, *pop, watch);
+    } else {
+      sys.runner.open_run();
+      if (general) {
+        s.SIZE = spec.size;
+        s.CONVER = spec.conver;
+      }
+      set_method(spec, *row, sys, u);
+      sys.runner.settle();
+      s.START_MODE = start_mode;
+      if (start_mode == 2)
+        for (int i = 1; i <= s.NVAR; ++i) s.X0(i) = spec.start_point[static_cast<std::size_t>(i - 1)];
+      sys.runner.take_start();
+      sys.runner.run_method();
     }
-    set_method(spec, *row, sys, u);
-    sys.runner.settle();
-    s.START_MODE = start_mode;
-    if (start_mode == 2)
-      for (int i = 1; i <= s.NVAR; ++i) s.X0(i) = spec.start_point[static_cast<std::size_t>(i - 1)];
-    sys.runner.take_start();
-    sys.runner.run_method();
     t.flush_all();
   } catch (const ProgramExit& e) {
     // A failed write (status 2) or a signal seen in a loop that evaluates
@@ -633,7 +741,8 @@ RunResult run(const RunSpec& spec) {
       throw Error("method: it asked a question that the interface does not answer");
     note_end(s.RUN_END, e.status >= 128 ? RunEnd::Signal : RunEnd::WriteFailed);
   }
-  RunResult r = collect(spec, *row, sys, watch, nk0, nh0, t0);
+  RunResult r = population ? collect_population(spec, *row, sys, *pop, watch, nk0, nh0, t0)
+                           : collect(spec, *row, sys, watch, nk0, nh0, t0);
   session->console.sink = nullptr;
   r.session = session;
   return r;

@@ -141,9 +141,19 @@ std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, 
     for (std::size_t i = 0; i < ids.size(); ++i) parts.push_back(base.report_file + ".part" + std::to_string(i + 1));
   std::vector<RunResult> results(ids.size());
   std::vector<std::exception_ptr> errors(ids.size());
+  // The population search (195000 generations) is by far the longest run:
+  // it is handed out first, so that the other runs share the other threads
+  // meanwhile instead of waiting for it at the end.  The results keep the
+  // order of the methods.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] == "population") order.push_back(i);
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] != "population") order.push_back(i);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < ids.size();) {
+    for (std::size_t k; (k = next.fetch_add(1)) < ids.size();) {
+      const std::size_t i = order[k];
       try {
         RunSpec spec = base;
         spec.method = ids[i];
@@ -171,7 +181,9 @@ std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, 
     std::ofstream joined(base.report_file, std::ios::binary | std::ios::trunc);
     for (const std::string& part : parts) {
       std::ifstream in(part, std::ios::binary);
-      if (in) joined << in.rdbuf();
+      // An empty part (the population search writes no report) is skipped:
+      // inserting nothing from it would mark the joined file as failed.
+      if (in && in.peek() != std::ifstream::traits_type::eof()) joined << in.rdbuf();
       std::error_code ec;
       std::filesystem::remove(part, ec);
     }
@@ -310,7 +322,49 @@ struct Recorded {
   RequestKind kind;
   std::vector<double> x, values;
   bool computed;
+  int generation = 0;  // > 0: a generation row of the population search
 };
+
+// The population search's trace has one row per generation, the best member
+// after it, as the dialogue's trace of the search has; its requests are not
+// kept.  The search admits feasible members only and never drops its best,
+// so the best member is the least objective requested so far (the first of
+// equal ones, as the ranking keeps it).
+struct GenerationRecorder {
+  std::vector<Recorded>* rec = nullptr;
+  int generation = 0;
+  double best = INFINITY;
+  std::vector<double> x;
+
+  void request(const Request& q) {
+    if (q.kind != RequestKind::Objective) return;
+    up_to(q.iteration);
+    const double f = q.values.empty() ? NAN : q.values[0];
+    if (x.empty() || f < best) {
+      best = f;
+      x.assign(q.x.begin(), q.x.end());
+    }
+  }
+  // The rows of the generations completed before generation `g`.
+  void up_to(int g) {
+    for (; generation < g; ++generation)
+      if (generation >= 1) rec->push_back({RequestKind::Objective, x, {best}, true, generation});
+  }
+};
+
+// The observer that records the requests of a run of `method` into `rec`;
+// for the population search through `gen`, which the caller completes.
+std::function<void(const Request&)> recorder(std::vector<Recorded>* rec, std::string_view method,
+                                             std::shared_ptr<GenerationRecorder>& gen) {
+  if (method == "population") {
+    gen = std::make_shared<GenerationRecorder>();
+    gen->rec = rec;
+    return [g = gen](const Request& q) { g->request(q); };
+  }
+  return [rec](const Request& q) {
+    rec->push_back({q.kind, {q.x.begin(), q.x.end()}, {q.values.begin(), q.values.end()}, q.computed});
+  };
+}
 
 Point as_point(const std::vector<double>& x) {
   Point p;
@@ -326,6 +380,10 @@ void replay(Trace& trace, const RunResult& r, const std::vector<Recorded>& reque
   for (const auto& q : requests) {
     const Point x = as_point(q.x);
     const int n = static_cast<int>(q.x.size());
+    if (q.generation > 0) {
+      trace.generation(q.generation, q.values[0], q.x);
+      continue;
+    }
     switch (q.kind) {
       case RequestKind::Objective: trace.objective(x, n, q.values.empty() ? NAN : q.values[0], q.computed); break;
       case RequestKind::Inequalities: trace.inequalities(x, n, q.values); break;
@@ -407,26 +465,17 @@ int solve(const SolveOptions& o) {
   install_solve_signals();
   std::vector<RunResult> results;
   std::vector<std::vector<Recorded>> recorded(ids.size());
+  std::vector<std::shared_ptr<GenerationRecorder>> generations(ids.size());
   try {
     if (all) {
       std::function<void(std::size_t, RunSpec&)> prepare;
       // Each run records its requests; the trace is written in the order of
       // the runs once they have all ended, whatever the threads did.
       if (trace)
-        prepare = [&recorded](std::size_t i, RunSpec& s) {
-          auto* rec = &recorded[i];
-          s.observer = [rec](const Request& q) {
-            rec->push_back({q.kind, {q.x.begin(), q.x.end()}, {q.values.begin(), q.values.end()}, q.computed});
-          };
-        };
+        prepare = [&](std::size_t i, RunSpec& s) { s.observer = recorder(&recorded[i], s.method, generations[i]); };
       results = run_each(spec, facts, ids, o.jobs, prepare);
     } else {
-      if (trace) {
-        auto* rec = &recorded[0];
-        spec.observer = [rec](const Request& q) {
-          rec->push_back({q.kind, {q.x.begin(), q.x.end()}, {q.values.begin(), q.values.end()}, q.computed});
-        };
-      }
+      if (trace) spec.observer = recorder(&recorded[0], spec.method, generations[0]);
       results.push_back(run(spec));
     }
   } catch (const Error& e) {
@@ -434,6 +483,8 @@ int solve(const SolveOptions& o) {
     return EXIT_FATAL;
   }
   if (trace) {
+    for (std::size_t i = 0; i < results.size(); ++i)
+      if (generations[i]) generations[i]->up_to(results[i].iterations + 1);
     for (std::size_t i = 0; i < results.size(); ++i) replay(*trace, results[i], recorded[i], facts);
     trace->close();
   }

@@ -255,6 +255,53 @@ TEST(SolveBinary, EveryMethodAtOnceGivesTheSameTableOnOneThreadOrFour) {
             std::regex_replace(j4, std::regex("\"seconds\": [^,\n]*"), ""));
 }
 
+// The population search is one of the runs exactly when the problem allows
+// it: every variable bounded, no equalities.
+TEST(SolveBinary, EveryMethodAtOnceRunsThePopulationSearchWhereItApplies) {
+  test::TempDir dir;
+  const std::vector<std::string> booth = {"solve", kProblems + "booth.problem", "--method", "all"};
+  auto one = test::run_binary("", with(booth, "--jobs", "1", "--json", "one.json"), dir.path());
+  auto three = test::run_binary("", with(booth, "--jobs", "3", "--json", "three.json"), dir.path());
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("\npopulation "), std::string::npos) << one.out;
+  EXPECT_EQ(without_times(one.out), without_times(three.out));
+  EXPECT_EQ(std::regex_replace(dir.read("one.json"), std::regex("\"seconds\": [^,\n]*"), ""),
+            std::regex_replace(dir.read("three.json"), std::regex("\"seconds\": [^,\n]*"), ""));
+  for (const char* problem : {"hs071.problem", "trid10.problem"}) {
+    auto r = test::run_binary("", {"solve", kProblems + problem, "--method", "all", "--jobs", "2"}, dir.path());
+    EXPECT_NE(r.out.find("\nflexible-tolerance "), std::string::npos) << problem << r.out << r.err;
+    EXPECT_EQ(r.out.find("population"), std::string::npos) << problem << r.out;
+  }
+  auto alone = test::run_binary("", {"solve", kProblems + "hs071.problem", "--method", "population"}, dir.path());
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("equalit"), std::string::npos) << alone.err;
+  // Nothing but the two JSON files in the folder.
+  std::size_t files = 0;
+  for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);
+}
+
+// The population search's trace is the dialogue's trace of mode 2: a row per
+// generation with the best member.
+TEST(SolveBinary, ThePopulationSearchTracesItsGenerationsAsModeTwoDoes) {
+  test::TempDir dir;
+  const std::string problem = kProblems + "booth.problem";
+  auto dialogue = test::run_binary("2\n2\n", {"--problem", problem, "--trace", "mode2.csv"}, dir.path());
+  ASSERT_EQ(dialogue.status, EXIT_FINISHED) << dialogue.err;
+  auto solve = test::run_binary("", {"solve", problem, "--method", "population", "--trace", "solve.csv"}, dir.path());
+  ASSERT_EQ(solve.status, 0) << solve.err;
+  const std::string expected = dir.read("mode2.csv");
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 195000);
+  EXPECT_TRUE(dir.read("solve.csv") == expected);
+  // Stopped in a generation: the generations completed before it.
+  auto cut = test::run_binary("", {"solve", problem, "--method", "population", "--max-evaluations", "505",
+                                   "--trace", "cut.csv"}, dir.path());
+  const std::string rows = dir.read("cut.csv");
+  std::size_t at = 0;
+  for (int line = 0; line <= 40; ++line) at = expected.find('\n', at) + 1;
+  EXPECT_TRUE(rows == expected.substr(0, at)) << rows.substr(rows.size() > 300 ? rows.size() - 300 : 0);
+}
+
 TEST(SolveBinary, EveryMethodAtOnceJoinsTheRunsReportsInTheOrderOfTheMethods) {
   test::TempDir dir;
   const std::string problem = kProblems + "booth.problem";

@@ -40,6 +40,8 @@ def test_methods_lists_every_id_with_the_problems_it_takes():
     assert len(set(ids)) == len(ids)
     for m in ms:
         assert set(m) >= {"id", "name", "general", "unconstrained", "equalities", "needs_box"}
+    population = ms[ids.index("population")]
+    assert population["general"] and population["needs_box"] and not population["equalities"]
 
 
 def test_bounds_as_pairs_with_none_and_as_scipy_bounds_are_the_same():
@@ -203,7 +205,9 @@ def test_several_threads_at_once_get_what_one_after_another_gets():
 def test_solve_all_runs_every_method_that_takes_the_problem_best_first():
     rs = kvam.solve_all(rosenbrock, [-1.2, 1], bounds=[(-2, 2), (-2, 2)], constraints=[DISK], jobs=4)
     ids = [r.method for r in rs]
-    assert "flexible-tolerance" in ids and "gradient-random" in ids and len(set(ids)) == len(ids)
+    # The box and no equalities: the population search is among them.
+    assert "flexible-tolerance" in ids and "gradient-random" in ids and "population" in ids
+    assert len(set(ids)) == len(ids)
     key = [(not r.feasible, r.fun, r.evaluations) for r in rs]
     assert key == sorted(key)
     one = kvam.solve_all(rosenbrock, [-1.2, 1], bounds=[(-2, 2), (-2, 2)], constraints=[DISK], jobs=1)

@@ -4,6 +4,7 @@
 // description that cannot run; limits, cancel and observers; sessions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "e2e/dialogue_texts.h"
 #include "kvam/kvam.hpp"
+#include "population/population.h"
 #include "problem/user_problem.h"
 #include "common/signals.h"
 #include "support/session.h"
@@ -119,6 +121,8 @@ TEST(RunLayer, EveryMethodWritesTheDialoguesReportAndReturnsItsResult) {
                                 std::string(m.id);
       const bool hs071 = std::string(c.problem) == "hs071.problem";
       if (m.needs_box && (hs071 || std::string(c.problem) == "trid10.problem")) continue;
+      // The population search writes no report: RunLayerPopulation below.
+      if (m.id == "population") continue;
       TempDir dir;
       const std::string expected = dialogue_report(c, std::string(m.id));
       RunSpec spec = spec_for(c, std::string(m.id));
@@ -311,7 +315,7 @@ TEST(RunLayer, ParametersByName) {
 TEST(RunLayer, MethodTableAndStopReasonNames) {
   std::vector<std::string> ids;
   for (const MethodInfo& m : methods()) ids.emplace_back(m.id);
-  EXPECT_EQ(ids.size(), 27u);
+  EXPECT_EQ(ids.size(), 28u);
   ASSERT_NE(find_method("penalty/dfp"), nullptr);
   EXPECT_EQ(find_method("penalty/dfp")->name, "penalty/Davidon-Fletcher-Powell");
   EXPECT_EQ(find_method("powell-extrapolation")->name, "Powell with extrapolation");
@@ -435,6 +439,156 @@ TEST(RunLayerStops, ObserverTellsComputedFromReusedValues) {
   EXPECT_GT(reused, 0);
   EXPECT_EQ(computed, r.objective_evaluations);
   EXPECT_EQ(computed + reused, r.objective_requests);
+}
+
+// ---- the population search -----------------------------------------------------
+
+// The files of fixed name in the current folder.
+std::vector<std::string> files_here() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The number after the last "label" of a population report file (CP1251).
+double last_number_after(const std::string& text, const std::string& label_utf8) {
+  const std::string label = cp1251(label_utf8);
+  const std::size_t at = text.rfind(label);
+  EXPECT_NE(at, std::string::npos) << label_utf8;
+  return at == std::string::npos ? NAN : std::stod(text.substr(at + label.size()));
+}
+
+TEST(RunLayerPopulation, FindsWhatModeTwoOfTheProgramFinds) {
+  const std::string warmup = WARMUP_FILE, target = TARGET_FILE;
+  std::string dialogue_warmup, dialogue_target;
+  {
+    TempDir dir;
+    test::Session ses({"2", "2"});
+    std::string error;
+    auto u = load_problem(example("booth.problem"), error);
+    ASSERT_TRUE(u) << error;
+    ses.k->problem.use(std::move(u));
+    ASSERT_EQ(ses.run_main(), EXIT_FINISHED);
+    dialogue_warmup = dir.read(warmup);
+    dialogue_target = dir.read(target);
+  }
+  RunSpec spec;
+  spec.problem = ProblemSpec::file(example("booth.problem"));
+  spec.method = "population";
+  RunResult with_files;
+  {
+    TempDir dir;
+    spec.fixed_files = true;
+    with_files = run(spec);
+    // The same search: its two report files byte for byte.
+    EXPECT_EQ(dir.read(warmup), dialogue_warmup);
+    EXPECT_EQ(dir.read(target), dialogue_target);
+  }
+  TempDir dir;
+  spec.fixed_files = false;
+  std::string console;
+  spec.console = [&](std::string_view text) { console += text; };
+  const RunResult r = run(spec);
+  EXPECT_TRUE(files_here().empty());
+  EXPECT_NE(console.find(cp866("195000итерация")), std::string::npos);
+  // The result is the best member the target file gives.
+  EXPECT_EQ(r.x, with_files.x);
+  EXPECT_EQ(r.objective, with_files.objective);
+  ASSERT_EQ(r.x.size(), 2u);
+  const double best = last_number_after(dialogue_target, "значение целевой функции -");
+  EXPECT_NEAR(r.objective, best, 1e-14 * std::fabs(best) + 1e-300);
+  EXPECT_LT(r.objective, 1e-10);
+  EXPECT_NEAR(r.x[0], 1.0, 1e-6);
+  EXPECT_NEAR(r.x[1], 3.0, 1e-6);
+  EXPECT_EQ(r.evaluations, static_cast<long long>(last_number_after(dialogue_target, "обращений к целевой функции -")));
+  EXPECT_EQ(r.constraint_evaluations,
+            static_cast<long long>(last_number_after(dialogue_target, "обращений к оганичениям     -")));
+  EXPECT_EQ(r.iterations, 195000);
+  EXPECT_EQ(r.stop, StopReason::Converged);
+  EXPECT_TRUE(r.feasible);
+  EXPECT_EQ(r.constraints.size(), 4u);  // the four bound constraints
+  EXPECT_GT(r.wall_seconds, 0.0);
+}
+
+TEST(RunLayerPopulation, LimitsCancelAndTheObserverEndOrWatchIt) {
+  TempDir dir;
+  RunSpec spec;
+  spec.problem = ProblemSpec::file(example("booth.problem"));
+  spec.method = "population";
+  spec.max_evaluations = 500;
+  long long objective = 0, constraints = 0, last = 0;
+  int generation = 0;
+  spec.observer = [&](const Request& q) {
+    if (q.kind == RequestKind::Objective) {
+      ++objective;
+      last = q.number;
+    } else {
+      ++constraints;
+    }
+    EXPECT_GE(q.iteration, generation);
+    generation = q.iteration;
+  };
+  RunResult r = run(spec);
+  EXPECT_EQ(r.stop, StopReason::MaxEvaluations);
+  // The search ends at its next key poll, before the next child is drawn.
+  EXPECT_EQ(r.objective_requests, 500);
+  EXPECT_EQ(objective, 500);
+  EXPECT_EQ(last, 500);
+  EXPECT_EQ(constraints, r.constraint_evaluations);
+  // 100 members of the initial population, then 10 children a generation:
+  // the 500th is the last child of generation 40.
+  EXPECT_EQ(r.iterations, 40);
+  EXPECT_EQ(generation, 40);
+  EXPECT_TRUE(r.feasible);
+
+  // The initial population is drawn whole; the search ends at its first gene.
+  std::atomic<bool> cancel{true};
+  RunSpec c = spec;
+  c.max_evaluations = 0;
+  c.observer = nullptr;
+  c.cancel = &cancel;
+  r = run(c);
+  EXPECT_EQ(r.stop, StopReason::Cancelled);
+  EXPECT_EQ(r.objective_requests, 100);
+  EXPECT_EQ(r.iterations, 0);
+
+  RunSpec t = spec;
+  t.max_evaluations = 0;
+  t.observer = nullptr;
+  t.max_seconds = 0.02;
+  r = run(t);
+  EXPECT_EQ(r.stop, StopReason::MaxSeconds);
+  EXPECT_LT(r.wall_seconds, 0.3);
+  EXPECT_TRUE(files_here().empty());
+}
+
+TEST(RunLayerPopulation, ProblemsItCannotTakeAreErrorsInWords) {
+  struct Bad {
+    const char* problem;
+    ProblemType type;
+    const char* words;
+  };
+  const Bad cases[] = {
+      {"hs071.problem", ProblemType::General, "takes no equality constraints"},
+      {"trid10.problem", ProblemType::General, "x1 has no finite lower and upper bound"},
+      {"booth.problem", ProblemType::Unconstrained, "does not run on the problem without constraints"},
+  };
+  TempDir dir;
+  for (const Bad& b : cases) {
+    RunSpec spec;
+    spec.problem = ProblemSpec::file(example(b.problem));
+    spec.type = b.type;
+    spec.method = "population";
+    try {
+      run(spec);
+      ADD_FAILURE() << b.problem << " ran";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(b.words), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(files_here().empty());
 }
 
 }  // namespace
