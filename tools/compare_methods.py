@@ -110,8 +110,8 @@ def main(argv):
         "the problem's start point (kvam solve --method all), prints one table of "
         "the results and draws all runs' convergence into one plot.",
         epilog="Evaluations is the count the method's own report gives; requests is the "
-        "number of its objective requests, the rows of its trace (README: the trace's rows "
-        "and the reported counts).")
+        "number of its objective requests, the rows of its trace (the population search "
+        "traces one row per generation; README: the trace's rows and the reported counts).")
     p.add_argument("--problem", required=True, help="problem file or library (kvam --problem)")
     p.add_argument("-o", "--output", help="plot (.png or .svg; default: PROBLEM-methods.png here)")
     p.add_argument("--kvam", default=os.path.join(here, "..", "build", "release", "kvam"),

@@ -103,7 +103,8 @@ struct MethodInfo {
 };
 
 // Every method id, in the order of the dialogue's menus: the general
-// problem's methods, then those of the problem without constraints.
+// problem's methods, then those of the problem without constraints; last
+// the population search (the program's mode 2).
 std::span<const MethodInfo> methods();
 // The method of an id, or null.
 const MethodInfo* find_method(std::string_view id);

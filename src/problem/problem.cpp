@@ -221,7 +221,7 @@ void Problem::use(std::unique_ptr<UserProblem> p) {
   }
 }
 
-std::int16_t Problem::QLSKEY() {
+std::int16_t Problem::look_at_keys() {
   std::int16_t code = 0;
   bool pause = false;
   if (t.key_waiting()) {

@@ -11,11 +11,11 @@
 
 #include "common/array.h"
 #include "problem/user_problem.h"
+#include "textio/text.h"
 
 namespace kvam {
 
 struct SharedState;
-class Text;
 class Trace;
 class RequestObserver;
 struct GateWatch;
@@ -59,8 +59,9 @@ class Problem {
   const UserProblem* user() const { return user_.get(); }
 
   // QLSKEY: the key poll: 0, or 1, 8, 9 for those keys; the blank pauses
-  // until Enter and gives 0; any other key is consumed and gives 0.
-  std::int16_t QLSKEY();
+  // until Enter and gives 0; any other key is consumed and gives 0.  A poll
+  // the console knows to find nothing costs a flag and a count, here.
+  std::int16_t QLSKEY() { return t.quiet_poll() ? std::int16_t{0} : look_at_keys(); }
   // QODSBS: resets the per-run evaluation counts.
   void QODSBS();
 
@@ -93,6 +94,8 @@ class Problem {
 
  private:
   double mapped(const Point& X, int i) const;
+  // QLSKEY beyond its fast path: asks the console.
+  [[gnu::noinline, gnu::cold]] std::int16_t look_at_keys();
   void watch_request(int K);
   void observe(int K, std::span<const double> values, bool computed);
   void direct_request(int K, const Point& x, int n, std::span<const double> values, bool computed);

@@ -146,9 +146,19 @@ std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, 
     for (std::size_t i = 0; i < ids.size(); ++i) parts.push_back(base.report_file + ".part" + std::to_string(i + 1));
   std::vector<RunResult> results(ids.size());
   std::vector<std::exception_ptr> errors(ids.size());
+  // The population search (195000 generations) is by far the longest run:
+  // it is handed out first, so that the other runs share the other threads
+  // meanwhile instead of waiting for it at the end.  The results keep the
+  // order of the methods.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] == "population") order.push_back(i);
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] != "population") order.push_back(i);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < ids.size();) {
+    for (std::size_t k; (k = next.fetch_add(1)) < ids.size();) {
+      const std::size_t i = order[k];
       try {
         RunSpec spec = base;
         spec.method = ids[i];
@@ -317,7 +327,49 @@ struct Recorded {
   RequestKind kind;
   std::vector<double> x, values;
   bool computed;
+  int generation = 0;  // > 0: a generation row of the population search
 };
+
+// The population search's trace has one row per generation, the best member
+// after it, as the dialogue's trace of the search has; its requests are not
+// kept.  The search admits feasible members only and never drops its best,
+// so the best member is the least objective requested so far (the first of
+// equal ones, as the ranking keeps it).
+struct GenerationRecorder {
+  std::vector<Recorded>* rec = nullptr;
+  int generation = 0;
+  double best = INFINITY;
+  std::vector<double> x;
+
+  void request(const Request& q) {
+    if (q.kind != RequestKind::Objective) return;
+    up_to(q.iteration);
+    const double f = q.values.empty() ? NAN : q.values[0];
+    if (x.empty() || f < best) {
+      best = f;
+      x.assign(q.x.begin(), q.x.end());
+    }
+  }
+  // The rows of the generations completed before generation `g`.
+  void up_to(int g) {
+    for (; generation < g; ++generation)
+      if (generation >= 1) rec->push_back({RequestKind::Objective, x, {best}, true, generation});
+  }
+};
+
+// The observer that records the requests of a run of `method` into `rec`;
+// for the population search through `gen`, which the caller completes.
+std::function<void(const Request&)> recorder(std::vector<Recorded>* rec, std::string_view method,
+                                             std::shared_ptr<GenerationRecorder>& gen) {
+  if (method == "population") {
+    gen = std::make_shared<GenerationRecorder>();
+    gen->rec = rec;
+    return [g = gen](const Request& q) { g->request(q); };
+  }
+  return [rec](const Request& q) {
+    rec->push_back({q.kind, {q.x.begin(), q.x.end()}, {q.values.begin(), q.values.end()}, q.computed});
+  };
+}
 
 Point as_point(std::span<const double> x) {
   Point p;
@@ -345,7 +397,10 @@ void begin_traced_run(Trace& trace, const std::string& method, const ProblemFact
 
 void replay(Trace& trace, const std::string& method, const std::vector<Recorded>& requests, const ProblemFacts& f) {
   begin_traced_run(trace, method, f);
-  for (const auto& q : requests) put(trace, q.kind, q.x, q.values, q.computed);
+  for (const auto& q : requests) {
+    if (q.generation > 0) trace.generation(q.generation, q.values[0], q.x);
+    else put(trace, q.kind, q.x, q.values, q.computed);
+  }
   trace.end_run();
 }
 
@@ -537,6 +592,7 @@ int solve(const SolveOptions& o) {
   SolveFiles files;
   std::vector<std::string> ids;
   std::vector<std::vector<Recorded>> recorded;
+  std::vector<std::shared_ptr<GenerationRecorder>> generations;
   bool single_thread = false;
   // The method table is built before the handler is registered, so that it
   // outlives the handler at exit().
@@ -548,11 +604,12 @@ int solve(const SolveOptions& o) {
       } else if (single_thread) {
         // The requests recorded so far are this thread's own only when every
         // run went on it.
-        for (std::size_t i = 0; i < recorded.size() && !recorded[i].empty(); ++i)
-          replay(*trace, ids[i], recorded[i], facts);
-      } else if (!ids.empty()) {
-        // Runs on other threads are still recording: the trace gets its
-        // header only.
+        for (std::size_t i = 0; i < recorded.size(); ++i)
+          if (!recorded[i].empty()) replay(*trace, ids[i], recorded[i], facts);
+      }
+      // Runs on other threads are still recording: the trace gets its
+      // header only.
+      if (trace->run_number() == 0 && !ids.empty()) {
         begin_traced_run(*trace, ids[0], facts);
         trace->end_run();
       }
@@ -621,6 +678,7 @@ int solve(const SolveOptions& o) {
   install_solve_signals();
   std::vector<RunResult> results;
   recorded.resize(ids.size());
+  generations.resize(ids.size());
   single_thread = !all || o.jobs == 1 || ids.size() <= 1;
   try {
     if (all) {
@@ -628,23 +686,21 @@ int solve(const SolveOptions& o) {
       // Each run records its requests; the trace is written in the order of
       // the runs once they have all ended, whatever the threads did.
       if (trace)
-        prepare = [&recorded](std::size_t i, RunSpec& s) {
-          auto* rec = &recorded[i];
-          s.observer = [rec](const Request& q) {
-            rec->push_back({q.kind, {q.x.begin(), q.x.end()}, {q.values.begin(), q.values.end()}, q.computed});
-          };
-        };
+        prepare = [&](std::size_t i, RunSpec& s) { s.observer = recorder(&recorded[i], s.method, generations[i]); };
       results = run_each(spec, facts, ids, o.jobs, prepare);
     } else {
       // One run goes on this thread: its requests go to the trace as they
-      // come, so that --trace-every keeps only its rows in memory.
-      if (trace) {
+      // come, so that --trace-every keeps only its rows in memory (the
+      // population search's generations are few, and recorded).
+      if (trace && spec.method == "population") {
+        spec.observer = recorder(&recorded[0], spec.method, generations[0]);
+      } else if (trace) {
         begin_traced_run(*trace, spec.method, facts);
         Trace* t = trace.get();
         spec.observer = [t](const Request& q) { put(*t, q.kind, q.x, q.values, q.computed); };
       }
       results.push_back(run(spec));
-      if (trace) trace->end_run();
+      if (trace && trace->in_run()) trace->end_run();
     }
   } catch (const Error& e) {
     if (trace && trace->in_run()) trace->end_run();
@@ -652,7 +708,9 @@ int solve(const SolveOptions& o) {
     return EXIT_FATAL;
   }
   if (trace) {
-    if (all)
+    for (std::size_t i = 0; i < results.size(); ++i)
+      if (generations[i]) generations[i]->up_to(results[i].iterations + 1);
+    if (all || generations[0])
       for (std::size_t i = 0; i < results.size(); ++i) replay(*trace, results[i].method, recorded[i], facts);
     trace->close();
   }

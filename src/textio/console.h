@@ -1,10 +1,16 @@
 // The console device: output of CP866 bytes, line input, and the key source.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <string_view>
 
 namespace kvam {
+
+// Raised (also by signal handlers) with anything a key poll has to look at:
+// input on the key terminal, a terminating signal, a continue.  A device
+// lowers it when it looks.
+inline volatile std::sig_atomic_t g_key_attention = 0;
 
 class Console {
  public:
@@ -22,6 +28,16 @@ class Console {
   // Non-blocking test whether a key is waiting; must be cheap, it is called
   // between evaluations.
   virtual bool key_waiting() = 0;
+  // The key poll's fast path, inline where the run polls: true when this
+  // poll is known to find nothing, without a call into the device.  A device
+  // may grant, after a look, a number of polls that need none (quiet_); the
+  // grant holds while g_key_attention is down.  A poll that gets false calls
+  // key_waiting().
+  bool quiet_poll() {
+    if (quiet_ == 0 || g_key_attention) return false;
+    --quiet_;
+    return true;
+  }
   // The next key (after key_waiting() returned true); two codes for a function
   // key, 224 first.
   virtual int read_key() = 0;
@@ -32,6 +48,12 @@ class Console {
   // The last answer line was refused and its question is asked again: a
   // session record forgets it.
   virtual void take_back_answer() {}
+
+ protected:
+  // Polls to come that quiet_poll() answers; a device that grants them
+  // counts them itself (granted less what is left), and takes a grant back
+  // (sets it to 0) whenever its key state changes otherwise than by a look.
+  unsigned quiet_ = 0;
 };
 
 }  // namespace kvam

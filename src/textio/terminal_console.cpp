@@ -21,10 +21,9 @@ namespace {
 
 // Process-wide terminal state, reachable from the signal handlers.
 volatile sig_atomic_t g_sigio = 0;     // input arrived on the key terminal
-// Raised with each of the flags the key poll acts on (input, a terminating
-// signal, a continue): a poll that finds it down and is not a 64th has
-// nothing to look at.
-volatile sig_atomic_t g_attention = 0;
+// g_key_attention (console.h) is raised with each of the flags the key poll
+// acts on (input, a terminating signal, a continue): a poll that finds it
+// down and is not a 64th has nothing to look at.
 int g_saved_fd = -1;                   // terminal whose mode was changed
 struct termios g_saved_mode;
 volatile sig_atomic_t g_mode_changed = 0;
@@ -61,7 +60,7 @@ void restore_saved_mode() {
 
 void on_sigio(int) {
   g_sigio = 1;
-  g_attention = 1;
+  g_key_attention = 1;
 }
 
 // Ctrl-Z: the terminal goes back to the mode it was found in while the
@@ -89,7 +88,7 @@ void on_sigtstp(int) {
 void on_sigcont(int) {
   int saved_errno = errno;
   g_recheck_fg = 1;
-  g_attention = 1;
+  g_key_attention = 1;
   if (g_keys_mode_on && g_saved_fd >= 0 && in_foreground(g_saved_fd)) {
     tcsetattr(g_saved_fd, TCSANOW, &g_keys_mode);
     g_mode_changed = 1;
@@ -103,7 +102,7 @@ void on_terminate(int sig) {
   restore_saved_mode();
   if (g_pending_signal) _exit(128 + sig);  // second signal: no more waiting
   g_pending_signal = sig;
-  g_attention = 1;
+  g_key_attention = 1;
 }
 
 std::int64_t now_ns() {
@@ -351,11 +350,12 @@ bool TerminalConsole::enter_keys_mode() {
   set_mode_unstopped(tty_, m);
   keys_mode_ = true;
   g_sigio = 1;  // look once: keys typed before the switch are waiting already
-  g_attention = 1;
+  g_key_attention = 1;
   return true;
 }
 
 void TerminalConsole::leave_keys_mode() {
+  take_back_grant();  // the next poll looks again
   if (!keys_mode_) return;
   g_keys_mode_on = 0;
   restore_saved_mode();
@@ -386,16 +386,27 @@ void TerminalConsole::poll_tty() {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+void TerminalConsole::take_back_grant() {
+  polls_ += granted_ - quiet_;  // the polls quiet_poll() answered
+  granted_ = quiet_ = 0;
+}
+
 bool TerminalConsole::key_waiting() {
+  take_back_grant();
   if (key_pos_ < nkeys_) return true;
   // The poll of a run that takes keys, or of a program without a terminal:
   // one flag and a count, the rest at every 64th poll.
-  if ((++polls_ & 63u) != 0 && !g_attention && (keys_mode_ || (tty_tried_ && tty_ < 0))) return false;
-  return look_for_key();
+  const bool idle = keys_mode_ || (tty_tried_ && tty_ < 0);
+  const bool found = ((++polls_ & 63u) != 0 && !g_key_attention && idle) ? false : look_for_key();
+  // The polls up to the next 64th are answered inline while the flag stays
+  // down, as the test above would answer them.
+  if (!found && key_pos_ >= nkeys_ && (keys_mode_ || (tty_tried_ && tty_ < 0)))
+    granted_ = quiet_ = 63u - (polls_ & 63u);
+  return found;
 }
 
 bool TerminalConsole::look_for_key() {
-  g_attention = 0;  // before the flags it stands for: one raised from here on raises it again
+  g_key_attention = 0;  // before the flags it stands for: one raised from here on raises it again
   if (g_pending_signal) check_signal();
   // Every 64th poll: text that a run printed just before a long stretch
   // without output would otherwise stay unseen until its next line.

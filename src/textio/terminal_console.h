@@ -16,7 +16,8 @@
 // answers must not be eaten as keys).  A job in the background leaves the
 // terminal alone and takes no keys; brought to the foreground it takes them.  A poll is a flag test: the terminal
 // raises SIGIO when input arrives; as a fallback, every 64th poll reads the
-// clock and looks at the terminal at most once a millisecond.
+// clock and looks at the terminal at most once a millisecond.  The polls in
+// between are answered inline (Console::quiet_poll) while no flag is up.
 #pragma once
 
 #include <termios.h>
@@ -63,6 +64,8 @@ class TerminalConsole : public Console {
   void poll_tty();  // drain_tty for the key poll: never stopped in the background
   void check_signal();
   bool look_for_key();  // key_waiting beyond its one-flag test
+  // Counts the polls that quiet_poll() answered and ends the grant.
+  void take_back_grant();
   void put(std::string_view cp866);
   bool has_writer();  // starts the writer thread on first use
   void hand_off();
@@ -91,7 +94,8 @@ class TerminalConsole : public Console {
   bool tty_tried_ = false;
   bool keys_mode_ = false;
   bool background_ = false;  // not the terminal's foreground job at the last look
-  unsigned polls_ = 0;
+  unsigned polls_ = 0;     // with the polls of a grant only as far as counted
+  unsigned granted_ = 0;  // quiet_ as granted at the last look
   std::int64_t last_look_ns_ = 0;
   unsigned char keys_[64];
   int nkeys_ = 0, key_pos_ = 0;

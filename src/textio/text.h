@@ -138,6 +138,8 @@ class Text {
   long qnd_draws = 0;      // QND calls so far (a statistic for the benchmarks)
 
   bool key_waiting() { return console_.key_waiting(); }
+  // True when the key poll is known to find nothing (inline, no call).
+  bool quiet_poll() { return console_.quiet_poll(); }
   // Writes out the pending text of an open line, then returns the next key.
   int read_key();
   // The blank-key pause: waits for Enter on the terminal.

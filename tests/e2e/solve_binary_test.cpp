@@ -282,6 +282,27 @@ TEST(SolveBinary, EveryMethodAtOnceRunsThePopulationSearchWhereItApplies) {
   EXPECT_EQ(files, 2u);
 }
 
+// The population search's trace is the dialogue's trace of mode 2: a row per
+// generation with the best member.
+TEST(SolveBinary, ThePopulationSearchTracesItsGenerationsAsModeTwoDoes) {
+  test::TempDir dir;
+  const std::string problem = kProblems + "booth.problem";
+  auto dialogue = test::run_binary("2\n2\n", {"--problem", problem, "--trace", "mode2.csv"}, dir.path());
+  ASSERT_EQ(dialogue.status, EXIT_FINISHED) << dialogue.err;
+  auto solve = test::run_binary("", {"solve", problem, "--method", "population", "--trace", "solve.csv"}, dir.path());
+  ASSERT_EQ(solve.status, 0) << solve.err;
+  const std::string expected = dir.read("mode2.csv");
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 195000);
+  EXPECT_TRUE(dir.read("solve.csv") == expected);
+  // Stopped in a generation: the generations completed before it.
+  auto cut = test::run_binary("", {"solve", problem, "--method", "population", "--max-evaluations", "505",
+                                   "--trace", "cut.csv"}, dir.path());
+  const std::string rows = dir.read("cut.csv");
+  std::size_t at = 0;
+  for (int line = 0; line <= 40; ++line) at = expected.find('\n', at) + 1;
+  EXPECT_TRUE(rows == expected.substr(0, at)) << rows.substr(rows.size() > 300 ? rows.size() - 300 : 0);
+}
+
 TEST(SolveBinary, EveryMethodAtOnceJoinsTheRunsReportsInTheOrderOfTheMethods) {
   test::TempDir dir;
   const std::string problem = kProblems + "booth.problem";
@@ -441,9 +462,10 @@ TEST(SolveFiles, ALibraryThatCallsExitEndsWithStatus2AndNoHalfWrittenJson) {
     EXPECT_EQ(names, (std::vector<std::string>{"j.json", "r.txt", "t.csv"}));
     const std::string trace = dir.read("t.csv");
     EXPECT_EQ(trace.rfind("run,method,request,kind,objective,violation,x1,x2\r\n", 0), 0u) << trace;
-    // Where every run went on this thread, its two requests before the exit
-    // are rows of the trace.
-    if (c.more.empty() || c.more[3] == "1") {
+    // The one run's two requests before the exit are rows of the trace (with
+    // --method all the population search goes first, and it had finished no
+    // generation).
+    if (c.more.empty()) {
       EXPECT_NE(trace.find(",2,computed,"), std::string::npos) << trace;
     }
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "common/exit.h"
+#include "common/signals.h"
 #include "textio/codepage.h"
 #include "textio/terminal_console.h"
 
@@ -112,6 +114,45 @@ TEST(TerminalConsole, LineBeforeASilentStretchIsShownWhileTheRunPolls) {
     con.restore();
   }
   EXPECT_EQ(seen, "first\r\nsecond\r\n");
+}
+
+// The run's polls go through the inline fast path first: the polls it
+// answers still count towards every 64th, whose look shows the held line.
+TEST(TerminalConsole, InlinePollsStillShowTheHeldLine) {
+  std::string seen;
+  {
+    PtyStdout pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal here";
+    TerminalConsole con(TerminalConsole::Render::CP866);
+    con.write("first\r\n");
+    con.write("second\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    for (int i = 0; i < 256; ++i)
+      if (!con.quiet_poll()) con.key_waiting();
+    seen = pty.shown();
+    con.restore();
+  }
+  EXPECT_EQ(seen, "first\r\nsecond\r\n");
+}
+
+// A terminating signal in the middle of the polls the fast path answers ends
+// the program at the very next poll; without a signal the polls go on.
+TEST(TerminalConsole, ASignalEndsTheInlinePollsAtTheNextPoll) {
+  TerminalConsole con(TerminalConsole::Render::CP866);
+  auto poll = [&con] { return con.quiet_poll() || !con.key_waiting(); };
+  EXPECT_TRUE(poll());  // the first look: the terminal, if any, is opened
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(poll());
+  g_pending_signal = SIGTERM;
+  g_key_attention = 1;  // as the handler raises both
+  int status = -1;
+  try {
+    poll();
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  g_pending_signal = 0;
+  con.restore();
+  EXPECT_EQ(status, 128 + SIGTERM);
 }
 
 // Far more text than the terminal and the buffer between run and writer hold

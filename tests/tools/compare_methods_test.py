@@ -78,7 +78,9 @@ try:
         mine = [t for t in trace if t[0] == str(number)]
         check(mine and mine[0][1] == cells[0], f"{cells[0]}: trace run {number} is {mine[0][1] if mine else None}")
         check(got["evaluations"] == str(run["evaluations"]), f"{cells[0]}: evaluations {got['evaluations']}")
-        check(got["requests"] == str(run["objective_requests"]) == str(len(mine)),
+        # The population search's trace has one row per generation.
+        traced = run["iterations"] if run["method"] == "population" else run["objective_requests"]
+        check(got["requests"] == str(run["objective_requests"]) and len(mine) == traced,
               f"{cells[0]}: requests {got['requests']} vs {run['objective_requests']} and {len(mine)} rows")
         values = {float(t[4]) for t in mine}
         check(any(abs(float(got["objective"]) - v) <= 1e-9 * max(1.0, abs(v)) for v in values),
