@@ -99,6 +99,15 @@ class Trace final : public RequestObserver {
   void end_run();
   bool in_run() const { return in_run_; }
   int run_number() const { return run_; }
+  // The next run is run n + 1: for a trace written in parts, a run each.
+  void set_runs_before(int n) { run_ = n; }
+  // A row of such a part (its fields as written, without the line end),
+  // after the header of `nvar` coordinate columns.
+  void part_row(int nvar, std::string_view fields) {
+    header(nvar);
+    file_->raw_fields(fields);
+    file_->end_row();
+  }
 
   // A request at the evaluation gate: the objective, the inequalities or
   // the equalities below.

@@ -404,6 +404,42 @@ void replay(Trace& trace, const std::string& method, const std::vector<Recorded>
   trace.end_run();
 }
 
+// The traces of the runs of --method all, one file each in a temporary
+// folder, written by the runs' own threads as the requests come (so that
+// --trace-every bounds what is kept), joined in the order of the runs.
+struct TraceParts {
+  std::string folder;
+  std::vector<std::unique_ptr<Trace>> parts;
+
+  std::string path(std::size_t i) const { return folder + "/run" + std::to_string(i + 1) + ".csv"; }
+  // Every part's rows, without its header, into `trace`.
+  void join(Trace& trace, int nvar) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (!parts[i]) continue;
+      std::ifstream in(path(i), std::ios::binary);
+      std::string row;
+      std::getline(in, row);  // the header
+      while (std::getline(in, row)) {
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        trace.part_row(nvar, row);
+      }
+    }
+  }
+  ~TraceParts() {
+    if (folder.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+// A new folder of the temporary folder ($TMPDIR, else /tmp); empty when
+// none can be made (errno tells why).
+std::string temporary_folder(const char* stem) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
+  return ::mkdtemp(folder.data()) ? folder : "";
+}
+
 // A new file beside `path` (in its folder, so that a rename reaches it),
 // open on `fd`, with the mode a file created by the program gets; empty and
 // the reason in `error` when the folder takes none.
@@ -472,11 +508,10 @@ struct SolveFiles {
       // The runs write into a folder of their own, outside the user's: a
       // run still starting on another thread when a library's exit() ends
       // the program may leave a file there, never beside the report.
-      const char* tmp = std::getenv("TMPDIR");
-      std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvam-report-XXXXXX";
-      if (!::mkdtemp(folder.data()))
-        return "the report file " + report + " cannot be written: no folder for the runs' report in " + 
-               folder.substr(0, folder.rfind('/')) + ": " + std::strerror(errno);
+      const std::string folder = temporary_folder("kvam-report");
+      if (folder.empty())
+        return "the report file " + report + " cannot be written: no folder for the runs' report: " +
+               std::strerror(errno);
       report_dir = folder;
       report_temp = folder + "/report";
     }
@@ -593,6 +628,7 @@ int solve(const SolveOptions& o) {
   std::vector<std::string> ids;
   std::vector<std::vector<Recorded>> recorded;
   std::vector<std::shared_ptr<GenerationRecorder>> generations;
+  TraceParts trace_parts;
   bool single_thread = false;
   // The method table is built before the handler is registered, so that it
   // outlives the handler at exit().
@@ -602,10 +638,10 @@ int solve(const SolveOptions& o) {
       if (trace->in_run()) {
         trace->end_run();
       } else if (single_thread) {
-        // The requests recorded so far are this thread's own only when every
-        // run went on it.
-        for (std::size_t i = 0; i < recorded.size(); ++i)
-          if (!recorded[i].empty()) replay(*trace, ids[i], recorded[i], facts);
+        // The parts are this thread's own only when every run went on it.
+        for (auto& part : trace_parts.parts)
+          if (part) part->close();
+        trace_parts.join(*trace, facts.variables);
       }
       // Runs on other threads are still recording: the trace gets its
       // header only.
@@ -615,6 +651,8 @@ int solve(const SolveOptions& o) {
       }
       trace->close();
     }
+    std::error_code ec;
+    if (!trace_parts.folder.empty()) std::filesystem::remove_all(trace_parts.folder, ec);
     files.finish();
     std::cout.flush();
   });
@@ -683,10 +721,36 @@ int solve(const SolveOptions& o) {
   try {
     if (all) {
       std::function<void(std::size_t, RunSpec&)> prepare;
-      // Each run records its requests; the trace is written in the order of
-      // the runs once they have all ended, whatever the threads did.
-      if (trace)
-        prepare = [&](std::size_t i, RunSpec& s) { s.observer = recorder(&recorded[i], s.method, generations[i]); };
+      // Each run writes its own part of the trace; the parts are joined in
+      // the order of the runs once they have all ended, whatever the threads
+      // did.  The population search's generations are recorded and written
+      // after its run.
+      if (trace) {
+        std::string folder = temporary_folder("kvam-trace");
+        if (folder.empty()) {
+          std::cerr << "kvam solve: the trace file " << o.trace << " cannot be written: no folder for the runs' traces: "
+                    << std::strerror(errno) << "\n";
+          return EXIT_FATAL;
+        }
+        trace_parts.folder = folder;
+        trace_parts.parts.resize(ids.size());
+        prepare = [&](std::size_t i, RunSpec& s) {
+          std::string error;
+          auto file = CsvFile::create(trace_parts.path(i), error);
+          if (!file) throw Error("the trace of " + s.method + " cannot be written: " + error);
+          auto part = std::make_unique<Trace>(std::move(file));
+          if (o.trace_every > 1) part->set_every(o.trace_every);
+          part->set_runs_before(static_cast<int>(i));
+          Trace* t = part.get();
+          trace_parts.parts[i] = std::move(part);
+          if (s.method == "population") {
+            s.observer = recorder(&recorded[i], s.method, generations[i]);
+          } else {
+            begin_traced_run(*t, s.method, facts);
+            s.observer = [t](const Request& q) { put(*t, q.kind, q.x, q.values, q.computed); };
+          }
+        };
+      }
       results = run_each(spec, facts, ids, o.jobs, prepare);
     } else {
       // One run goes on this thread: its requests go to the trace as they
@@ -710,8 +774,16 @@ int solve(const SolveOptions& o) {
   if (trace) {
     for (std::size_t i = 0; i < results.size(); ++i)
       if (generations[i]) generations[i]->up_to(results[i].iterations + 1);
-    if (all || generations[0])
-      for (std::size_t i = 0; i < results.size(); ++i) replay(*trace, results[i].method, recorded[i], facts);
+    if (all) {
+      for (std::size_t i = 0; i < results.size(); ++i) {
+        Trace& part = *trace_parts.parts[i];
+        if (generations[i]) replay(part, results[i].method, recorded[i], facts);
+        part.close();
+      }
+      trace_parts.join(*trace, facts.variables);
+    } else if (generations[0]) {
+      replay(*trace, results[0].method, recorded[0], facts);
+    }
     trace->close();
   }
   recorded.clear();

@@ -515,6 +515,22 @@ TEST(SolveFiles, TraceEveryKeepsEveryKthRequestTheNewBestAndTheLast) {
   EXPECT_EQ(krows.back(), frows.back());
   for (long long q = 1; q <= fr.back(); q += 50) EXPECT_NE(std::find(kr.begin(), kr.end(), q), kr.end()) << q;
 
+  // Every method at once: each run's part of the trace is written by its own
+  // thread and the parts joined in method order, the same on one thread or
+  // four; with K each kept row is the full trace's.
+  const std::vector<std::string> all{"solve", kProblems + "hs071.problem", "--method", "all"};
+  auto all_full = test::run_binary("", with(all, "--trace", "all.csv", "--jobs", "1"), dir.path(), 60);
+  auto all_one = test::run_binary("", with(all, "--trace", "all1.csv", "--trace-every", "50", "--jobs", "1"), dir.path(), 60);
+  auto all_four = test::run_binary("", with(all, "--trace", "all4.csv", "--trace-every", "50", "--jobs", "4"), dir.path(), 60);
+  ASSERT_EQ(all_four.status, all_one.status) << all_four.err;
+  const std::string a1 = dir.read("all1.csv"), afull = dir.read("all.csv");
+  EXPECT_EQ(dir.read("all4.csv"), a1);
+  std::istringstream ain(a1);
+  std::size_t kept = 0;
+  for (std::string row; std::getline(ain, row); ++kept) EXPECT_NE(afull.find(row + "\n"), std::string::npos) << row;
+  EXPECT_LT(kept * 3, static_cast<std::size_t>(std::count(afull.begin(), afull.end(), '\n')));
+  EXPECT_NE(a1.find("\r\n16,"), std::string::npos);
+
   // The method of gradients on this problem makes tens of millions of
   // requests (a trace of gigabytes); of its first million K = 1000 keeps
   // about 12,500 rows.
