@@ -6,7 +6,7 @@
 //
 // A block marked <!-- fresh --> (```sh or ```python) runs alone, in an empty
 // folder of its own, with KVAM naming the program, EXAMPLES the examples'
-// folder and the build's Python module on PYTHONPATH (as `cmake --install`
+// folder, BUILD the build folder and the build's Python module on PYTHONPATH (as `cmake --install`
 // puts it where python3 finds it); a <!-- fresh output --> block right after
 // it must stand in what it printed.
 #include <gtest/gtest.h>
@@ -165,7 +165,8 @@ TEST(Readme, SnippetsRunAloneInAFreshFolder) {
     const std::string runner = s.language == "sh" ? "bash" : "/usr/bin/python3";
     const std::string cmd = "cd '" + work.string() + "' && env -i HOME='" + home.string() +
                             "' PATH=/usr/bin:/bin KVAM='" + KVAM_BINARY + "' EXAMPLES='" + KVAM_SOURCE_DIR +
-                            "/examples' PYTHONPATH='" + KVAM_BUILD_DIR + "/python' " + runner + " '" +
+                            "/examples' BUILD='" + KVAM_BUILD_DIR + "' PYTHONPATH='" + KVAM_BUILD_DIR +
+                            "/python' " + runner + " '" +
                             file.string() + "' > '" + (dir.path() / "out").string() + "' 2> '" +
                             (dir.path() / "err").string() + "'";
     const int st = std::system(cmd.c_str());
