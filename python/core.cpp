@@ -145,17 +145,17 @@ std::vector<Callable> callables(const py::list& list, const char* kind) {
   return out;
 }
 
-// The RunSpec of the normalized arguments (see kvam/__init__.py: _spec).
-kvam::RunSpec make_spec(const py::dict& d, const std::shared_ptr<Bridge>& b, kvam::ProblemFacts& facts) {
-  kvam::RunSpec spec;
+// The RunSpec of the normalized arguments (see kvam/__init__.py: _description).
+kvam::RunSpec make_description(const py::dict& d, const std::shared_ptr<Bridge>& b, kvam::ProblemFacts& facts) {
+  kvam::RunSpec desc;
   const py::object problem = d["problem"];
   if (!problem.is_none()) {
-    spec.problem = kvam::problem_at(problem.cast<std::string>());
+    desc.problem = kvam::problem_at(problem.cast<std::string>());
   } else {
     b->objective = Callable{d["fun"].cast<py::object>(), d["args"].cast<py::tuple>(), 1, "fun"};
     b->inequalities = callables(d["ineq"].cast<py::list>(), "ineq");
     b->equalities = callables(d["eq"].cast<py::list>(), "eq");
-    kvam::ProblemSpec& p = spec.problem;
+    kvam::ProblemSpec& p = desc.problem;
     p.source = kvam::ProblemSource::Callables;
     p.name = "Python functions";
     p.lower = d["lower"].cast<std::vector<double>>();
@@ -185,34 +185,34 @@ kvam::RunSpec make_spec(const py::dict& d, const std::shared_ptr<Bridge>& b, kva
     // Every call takes the GIL: the functions never run at once anyway.
     p.thread_safe = true;
   }
-  facts = kvam::problem_facts(spec.problem);
+  facts = kvam::problem_facts(desc.problem);
   const std::string method = d["method"].cast<std::string>();
   if (method != "all" && !kvam::find_method(method)) {
     std::string known;
     for (const kvam::MethodInfo& i : kvam::methods()) known += (known.empty() ? "" : ", ") + std::string(i.id);
     throw py::value_error("method: unknown method " + method + "; the methods are " + known);
   }
-  spec.method = method == "all" ? kvam::default_method(facts) : method;
-  spec.type = kvam::type_for(facts, spec.method);
+  desc.method = method == "all" ? kvam::default_method(facts) : method;
+  desc.type = kvam::type_for(facts, desc.method);
   for (const auto& item : d["settings"].cast<py::list>()) {
     auto t = item.cast<py::tuple>();
     const std::string name = t[0].cast<std::string>();
     try {
-      kvam::set_parameter(spec, name, t[1].cast<std::string>());
+      kvam::set_parameter(desc, name, t[1].cast<std::string>());
     } catch (const kvam::Error& e) {
       throw py::value_error(std::string("options: ") + e.what());
     }
   }
   const py::object start = d["start"];
   if (!start.is_none()) {
-    spec.start = "point";
-    spec.start_point = start.cast<std::vector<double>>();
-    if (static_cast<int>(spec.start_point.size()) != facts.variables)
-      throw py::value_error("x0 holds " + std::to_string(spec.start_point.size()) + " numbers for the problem's " +
+    desc.start = "point";
+    desc.start_point = start.cast<std::vector<double>>();
+    if (static_cast<int>(desc.start_point.size()) != facts.variables)
+      throw py::value_error("x0 holds " + std::to_string(desc.start_point.size()) + " numbers for the problem's " +
                             std::to_string(facts.variables) + " variables");
   }
-  spec.cancel = &b->cancel;
-  return spec;
+  desc.cancel = &b->cancel;
+  return desc;
 }
 
 // The observer of a run: the callback at each iteration, and a look for a
@@ -220,11 +220,11 @@ kvam::RunSpec make_spec(const py::dict& d, const std::shared_ptr<Bridge>& b, kva
 // An iteration begins at the first objective request after the method's
 // iteration count has moved (a penalty stage counts from 0 again); the
 // gradient-random search counts none, so there every trial is one.
-void observe(kvam::RunSpec& spec, const std::shared_ptr<Bridge>& b, bool python_problem) {
+void observe(kvam::RunSpec& desc, const std::shared_ptr<Bridge>& b, bool python_problem) {
   if (python_problem && b->callback.is_none()) return;
   Bridge* raw = b.get();
   const bool with_callback = !b->callback.is_none();
-  const bool every_request = spec.method == "gradient-random";
+  const bool every_request = desc.method == "gradient-random";
   auto last = std::make_shared<int>(-1);
   // Only Python's main thread sees signals; it looks for one at most every
   // 10 ms, so that a run of a problem file does not wait for the GIL at each
@@ -233,7 +233,7 @@ void observe(kvam::RunSpec& spec, const std::shared_ptr<Bridge>& b, bool python_
                            py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
   const std::thread::id caller = std::this_thread::get_id();
   auto next_look = std::make_shared<std::chrono::steady_clock::time_point>();
-  spec.observer = [raw, python_problem, with_callback, every_request, last, main_thread, caller,
+  desc.observer = [raw, python_problem, with_callback, every_request, last, main_thread, caller,
                    next_look](const kvam::Request& q) {
     if (raw->failed || raw->stopped) return;
     if (python_problem && q.kind != kvam::RequestKind::Objective) return;
@@ -309,23 +309,23 @@ py::dict run(const py::dict& d, py::object callback, py::object make_result) {
   b->callback = callback;
   b->make_result = make_result;
   kvam::ProblemFacts facts;
-  kvam::RunSpec spec = make_spec(d, b, facts);
-  observe(spec, b, d["problem"].is_none());
+  kvam::RunSpec desc = make_description(d, b, facts);
+  observe(desc, b, d["problem"].is_none());
   kvam::RunResult r;
   {
     py::gil_scoped_release release;
-    r = kvam::run(spec);
+    r = kvam::run(desc);
   }
   raise_kept(*b);
-  return result_dict(r, spec.feasibility_tolerance);
+  return result_dict(r, desc.feasibility_tolerance);
 }
 
 py::list solve_all(const py::dict& d, int jobs) {
   auto b = std::make_shared<Bridge>();
   b->callback = py::none();
   kvam::ProblemFacts facts;
-  kvam::RunSpec spec = make_spec(d, b, facts);
-  observe(spec, b, d["problem"].is_none());
+  kvam::RunSpec desc = make_description(d, b, facts);
+  observe(desc, b, d["problem"].is_none());
   const std::vector<std::string> ids = kvam::methods_for(facts);
   std::vector<kvam::RunResult> results;
   std::exception_ptr error;
@@ -344,7 +344,7 @@ py::list solve_all(const py::dict& d, int jobs) {
       PyGILState_STATE state = PyGILState_Ensure();
       PyThreadState* own = PyEval_SaveThread();
       try {
-        results = kvam::run_each(spec, facts, ids, jobs);
+        results = kvam::run_each(desc, facts, ids, jobs);
       } catch (...) {
         error = std::current_exception();
       }
@@ -367,7 +367,7 @@ py::list solve_all(const py::dict& d, int jobs) {
   if (error) std::rethrow_exception(error);
   kvam::sort_results(results);
   py::list out;
-  for (const auto& r : results) out.append(result_dict(r, spec.feasibility_tolerance));
+  for (const auto& r : results) out.append(result_dict(r, desc.feasibility_tolerance));
   return out;
 }
 
@@ -409,6 +409,6 @@ PYBIND11_MODULE(_core, m) {
     }
     return out;
   });
-  m.def("run", &run, py::arg("spec"), py::arg("callback"), py::arg("make_result"));
-  m.def("solve_all", &solve_all, py::arg("spec"), py::arg("jobs"));
+  m.def("run", &run, py::arg("desc"), py::arg("callback"), py::arg("make_result"));
+  m.def("solve_all", &solve_all, py::arg("desc"), py::arg("jobs"));
 }

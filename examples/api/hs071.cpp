@@ -13,8 +13,8 @@
 #include <kvam/kvam.hpp>
 
 int main() {
-  kvam::RunSpec spec;
-  kvam::ProblemSpec& p = spec.problem;
+  kvam::RunSpec desc;
+  kvam::ProblemSpec& p = desc.problem;
   p.source = kvam::ProblemSource::Callables;
   p.name = "HS071";
   p.variables = 4;
@@ -30,10 +30,10 @@ int main() {
   p.lower = {1.0};
   p.upper = {5.0};
   p.start = {1.0, 5.0, 5.0, 1.0};
-  spec.method = "flexible-tolerance";
+  desc.method = "flexible-tolerance";
   try {
-    kvam::set_parameter(spec, "conver", "1e-8");
-    const kvam::RunResult r = kvam::run(spec);
+    kvam::set_parameter(desc, "conver", "1e-8");
+    const kvam::RunResult r = kvam::run(desc);
     std::printf("method       %s (%s)\n", r.method.c_str(),
                 std::string(kvam::find_method(r.method)->name).c_str());
     std::printf("stop         %s\n", std::string(kvam::to_string(r.stop)).c_str());

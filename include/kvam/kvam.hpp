@@ -8,11 +8,11 @@
 // a stop of any kind comes back as RunResult::stop, a description that
 // cannot run as a kvam::Error.
 //
-//     kvam::RunSpec spec;
-//     spec.problem = kvam::ProblemSpec::file("hs071.problem");
-//     spec.method = "flexible-tolerance";
-//     kvam::set_parameter(spec, "conver", "1e-8");
-//     kvam::RunResult r = kvam::run(spec);
+//     kvam::RunSpec desc;
+//     desc.problem = kvam::ProblemSpec::file("hs071.problem");
+//     desc.method = "flexible-tolerance";
+//     kvam::set_parameter(desc, "conver", "1e-8");
+//     kvam::RunResult r = kvam::run(desc);
 //
 // Runs that share a Session share what the dialogue carries from run to run
 // (the random generators, the call totals, the joint-evaluation cache, the
@@ -232,12 +232,12 @@ struct ParameterInfo {
   std::string_view allowed;
 };
 std::span<const ParameterInfo> parameters();
-// Sets a parameter of `spec` from its text ("penalty-stages", "3").  Throws
+// Sets a parameter of `desc` from its text ("penalty-stages", "3").  Throws
 // kvam::Error naming the parameter and its allowed values for an unknown
 // name or a value that is not allowed.
-void set_parameter(RunSpec& spec, std::string_view name, std::string_view value);
-// A parameter's value in `spec`, as set_parameter reads it.
-std::string get_parameter(const RunSpec& spec, std::string_view name);
+void set_parameter(RunSpec& desc, std::string_view name, std::string_view value);
+// A parameter's value in `desc`, as set_parameter reads it.
+std::string get_parameter(const RunSpec& desc, std::string_view name);
 
 // ---- a run's result ----------------------------------------------------------
 
@@ -263,7 +263,7 @@ struct RunResult {
 };
 
 // Runs one method once.  Throws kvam::Error for a description that cannot run.
-RunResult run(const RunSpec& spec);
+RunResult run(const RunSpec& desc);
 
 // A fresh session (what a RunSpec without one gets).
 std::shared_ptr<Session> make_session();

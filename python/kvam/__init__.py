@@ -197,14 +197,14 @@ def _options_list(options):
     return settings
 
 
-def _spec(fun, x0, method, bounds, constraints, options, args, problem):
-    spec = {"method": method, "settings": _options_list(options)}
+def _description(fun, x0, method, bounds, constraints, options, args, problem):
+    desc = {"method": method, "settings": _options_list(options)}
     if problem is not None:
         if fun is not None or bounds is not None or constraints:
             raise ValueError("problem: give either problem='FILE' or fun with its bounds and constraints, not both")
-        spec["problem"] = str(problem)
-        spec["start"] = None if x0 is None else _x0_array(x0).tolist()
-        return spec
+        desc["problem"] = str(problem)
+        desc["start"] = None if x0 is None else _x0_array(x0).tolist()
+        return desc
     if not callable(fun):
         raise ValueError("fun must be callable (or give problem='FILE')")
     if x0 is None:
@@ -218,9 +218,9 @@ def _spec(fun, x0, method, bounds, constraints, options, args, problem):
     count += sum(1 for v in lower if v != -math.inf) + sum(1 for v in upper if v != math.inf)
     if count > MAX_CONSTRAINTS:
         raise ValueError(f"constraints: {count} constraints with the bounds; the methods take at most {MAX_CONSTRAINTS}")
-    spec.update(problem=None, fun=fun, args=args, start=x.tolist(), lower=lower, upper=upper,
+    desc.update(problem=None, fun=fun, args=args, start=x.tolist(), lower=lower, upper=upper,
                 ineq=ineq, eq=eq)
-    return spec
+    return desc
 
 
 # The stop reasons that end a run early at the user's word.
@@ -283,9 +283,9 @@ def minimize(fun=None, x0=None, method="flexible-tolerance", bounds=None, constr
         raise ValueError(f"method must be a method id (kvam.methods()), not {method!r}")
     if callback is not None and not callable(callback):
         raise ValueError("callback must be callable")
-    spec = _spec(fun, x0, method, bounds, constraints, options, args, problem)
+    desc = _description(fun, x0, method, bounds, constraints, options, args, problem)
     make = OptimizeResult if callback is not None else None
-    return _result(_core.run(spec, callback, make))
+    return _result(_core.run(desc, callback, make))
 
 
 def solve_all(fun=None, x0=None, bounds=None, constraints=(), options=None, args=(), problem=None, jobs=None):
@@ -295,5 +295,5 @@ def solve_all(fun=None, x0=None, bounds=None, constraints=(), options=None, args
     feasible first, then by objective, then by evaluations."""
     if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or not 1 <= jobs <= 1024):
         raise ValueError(f"jobs must be a whole number from 1 to 1024, not {jobs!r}")
-    spec = _spec(fun, x0, "all", bounds, constraints, options, args, problem)
-    return [_result(d) for d in _core.solve_all(spec, jobs or 0)]
+    desc = _description(fun, x0, "all", bounds, constraints, options, args, problem)
+    return [_result(d) for d in _core.solve_all(desc, jobs or 0)]

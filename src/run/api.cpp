@@ -60,23 +60,23 @@ class LockedProblem final : public UserProblem {
 // The problem of C++ callables.
 class CallableProblem final : public UserProblem {
  public:
-  explicit CallableProblem(const ProblemSpec& spec) : spec_(spec) {}
-  double objective(const double* x) override { return spec_.objective(span(x)); }
+  explicit CallableProblem(const ProblemSpec& desc) : desc_(desc) {}
+  double objective(const double* x) override { return desc_.objective(span(x)); }
   void inequalities(const double* x, double* g) override {
-    if (n_ineq > 0) spec_.inequality(span(x), {g, static_cast<std::size_t>(n_ineq)});
+    if (n_ineq > 0) desc_.inequality(span(x), {g, static_cast<std::size_t>(n_ineq)});
   }
   void equalities(const double* x, double* h) override {
-    if (n_eq > 0) spec_.equality(span(x), {h, static_cast<std::size_t>(n_eq)});
+    if (n_eq > 0) desc_.equality(span(x), {h, static_cast<std::size_t>(n_eq)});
   }
-  bool has_gradient() const override { return static_cast<bool>(spec_.gradient); }
+  bool has_gradient() const override { return static_cast<bool>(desc_.gradient); }
   void gradient(const double* x, double* g) override {
-    spec_.gradient(span(x), {g, static_cast<std::size_t>(n)});
+    desc_.gradient(span(x), {g, static_cast<std::size_t>(n)});
   }
-  bool thread_safe() const override { return spec_.thread_safe; }
+  bool thread_safe() const override { return desc_.thread_safe; }
 
  private:
   std::span<const double> span(const double* x) const { return {x, static_cast<std::size_t>(n)}; }
-  ProblemSpec spec_;
+  ProblemSpec desc_;
 };
 
 // One value for all variables, or one each; `empty` when none is given.
@@ -90,30 +90,30 @@ void fill_values(std::array<double, UserProblem::MAX_VARIABLES>& to, const std::
         v.empty() ? empty : v.size() == 1 ? v[0] : v[static_cast<std::size_t>(i)];
 }
 
-std::unique_ptr<UserProblem> callable_problem(const ProblemSpec& spec) {
-  if (spec.variables < 1 || spec.variables > UserProblem::MAX_VARIABLES)
-    throw Error("problem: " + std::to_string(spec.variables) +
+std::unique_ptr<UserProblem> callable_problem(const ProblemSpec& desc) {
+  if (desc.variables < 1 || desc.variables > UserProblem::MAX_VARIABLES)
+    throw Error("problem: " + std::to_string(desc.variables) +
                 " variables; 1 to 50 are allowed");
-  if (spec.inequalities < 0 || spec.equalities < 0)
+  if (desc.inequalities < 0 || desc.equalities < 0)
     throw Error("problem: the numbers of inequalities and equalities must not be negative");
-  if (spec.equalities >= spec.variables)
-    throw Error("problem: " + std::to_string(spec.equalities) + " equalities for " +
-                std::to_string(spec.variables) + " variables; there must be fewer equalities than variables");
-  if (!spec.objective) throw Error("problem: no objective function");
-  if (spec.inequalities > 0 && !spec.inequality)
-    throw Error("problem: " + std::to_string(spec.inequalities) + " inequalities but no inequality function");
-  if (spec.equalities > 0 && !spec.equality)
-    throw Error("problem: " + std::to_string(spec.equalities) + " equalities but no equality function");
-  auto p = std::make_unique<CallableProblem>(spec);
-  p->name = spec.name;
+  if (desc.equalities >= desc.variables)
+    throw Error("problem: " + std::to_string(desc.equalities) + " equalities for " +
+                std::to_string(desc.variables) + " variables; there must be fewer equalities than variables");
+  if (!desc.objective) throw Error("problem: no objective function");
+  if (desc.inequalities > 0 && !desc.inequality)
+    throw Error("problem: " + std::to_string(desc.inequalities) + " inequalities but no inequality function");
+  if (desc.equalities > 0 && !desc.equality)
+    throw Error("problem: " + std::to_string(desc.equalities) + " equalities but no equality function");
+  auto p = std::make_unique<CallableProblem>(desc);
+  p->name = desc.name;
   p->source = "callables";
-  p->n = spec.variables;
-  p->n_ineq = spec.inequalities;
-  p->n_eq = spec.equalities;
+  p->n = desc.variables;
+  p->n_ineq = desc.inequalities;
+  p->n_eq = desc.equalities;
   const double inf = std::numeric_limits<double>::infinity();
-  fill_values(p->lower, spec.lower, p->n, -inf, "lower");
-  fill_values(p->upper, spec.upper, p->n, inf, "upper");
-  fill_values(p->start, spec.start, p->n, 0.0, "start");
+  fill_values(p->lower, desc.lower, p->n, -inf, "lower");
+  fill_values(p->upper, desc.upper, p->n, inf, "upper");
+  fill_values(p->start, desc.start, p->n, 0.0, "start");
   for (int i = 0; i < p->n; ++i) {
     const std::size_t j = static_cast<std::size_t>(i);
     if (std::isnan(p->lower[j]) || std::isnan(p->upper[j]) || p->lower[j] > p->upper[j] ||
@@ -128,14 +128,14 @@ std::unique_ptr<UserProblem> callable_problem(const ProblemSpec& spec) {
   return p;
 }
 
-std::unique_ptr<UserProblem> load(const ProblemSpec& spec) {
+std::unique_ptr<UserProblem> load(const ProblemSpec& desc) {
   std::unique_ptr<UserProblem> p;
   std::string error;
-  switch (spec.source) {
+  switch (desc.source) {
     case ProblemSource::BuiltIn: return nullptr;
-    case ProblemSource::File: p = load_problem(spec.path, error); break;
-    case ProblemSource::Library: p = load_problem_library(spec.path, error); break;
-    case ProblemSource::Callables: p = callable_problem(spec); break;
+    case ProblemSource::File: p = load_problem(desc.path, error); break;
+    case ProblemSource::Library: p = load_problem_library(desc.path, error); break;
+    case ProblemSource::Callables: p = callable_problem(desc); break;
   }
   if (!p) throw Error(error);
   if (!p->thread_safe()) return std::make_unique<LockedProblem>(std::move(p));
@@ -197,7 +197,7 @@ constexpr const char* NULL_DEVICE = "/dev/null";
 // of its run, each at most once.
 class SpecAnswers final : public Questions {
  public:
-  SpecAnswers(const RunSpec& spec, SharedState& s) : spec_(spec), s_(s) {}
+  SpecAnswers(const RunSpec& desc, SharedState& s) : desc_(desc), s_(s) {}
 
   void ask(int msg, std::span<const Target> targets, const std::function<bool()>& valid,
            Options) override {
@@ -240,32 +240,32 @@ class SpecAnswers final : public Questions {
   std::vector<double> values(int msg) const {
     switch (msg) {
       case 24:
-        return {double(spec_.trials), double(spec_.coordinate_print_step),
-                double(spec_.function_print_step)};
-      case 41: return {spec_.bounds_from_problem ? 1.0 : 0.0};
+        return {double(desc_.trials), double(desc_.coordinate_print_step),
+                double(desc_.function_print_step)};
+      case 41: return {desc_.bounds_from_problem ? 1.0 : 0.0};
       case 25: {
         std::vector<double> v;
         for (int i = 0; i < s_.NVAR; ++i) {
           const std::size_t j = static_cast<std::size_t>(i);
-          v.push_back(j < spec_.box_lower.size() ? spec_.box_lower[j] : NAN);
-          v.push_back(j < spec_.box_upper.size() ? spec_.box_upper[j] : NAN);
+          v.push_back(j < desc_.box_lower.size() ? desc_.box_lower[j] : NAN);
+          v.push_back(j < desc_.box_upper.size() ? desc_.box_upper[j] : NAN);
         }
         return v;
       }
       case 26:
-        return {spec_.maximize ? 0.0 : 1.0, double(spec_.scale_rule),
-                spec_.gradient_grows ? 1.0 : 0.0, spec_.gradient_coefficient};
-      case 40: return {spec_.all_coordinates ? 1.0 : 0.0};
-      case 39: return {double(spec_.level)};
-      case 28: return {double(spec_.print_step)};
-      case 42: return {spec_.feasible_start ? 1.0 : 0.0};
+        return {desc_.maximize ? 0.0 : 1.0, double(desc_.scale_rule),
+                desc_.gradient_grows ? 1.0 : 0.0, desc_.gradient_coefficient};
+      case 40: return {desc_.all_coordinates ? 1.0 : 0.0};
+      case 39: return {double(desc_.level)};
+      case 28: return {double(desc_.print_step)};
+      case 42: return {desc_.feasible_start ? 1.0 : 0.0};
       default:
         throw Error("the method asked question " + std::to_string(msg) +
                     ", which the interface does not answer");
     }
   }
 
-  const RunSpec& spec_;
+  const RunSpec& desc_;
   SharedState& s_;
   std::vector<int> asked_;
 };
@@ -273,20 +273,20 @@ class SpecAnswers final : public Questions {
 // The RunSpec's observer at the gate.
 class SpecObserver final : public RequestObserver {
  public:
-  SpecObserver(const RunSpec& spec, const GateWatch& watch, const SharedState& s)
-      : spec_(spec), watch_(watch), iteration_(&s.NITER) {}
+  SpecObserver(const RunSpec& desc, const GateWatch& watch, const SharedState& s)
+      : desc_(desc), watch_(watch), iteration_(&s.NITER) {}
   // The count the requests report as their iteration (the population
   // search's generation instead of NITER).
   void count_iterations(const int* n) { iteration_ = n; }
   void request(int K, const Point& x, int n, std::span<const double> values, bool computed) override {
     const RequestKind kind = K == 3 ? RequestKind::Objective : K == 2 ? RequestKind::Inequalities
                                                                       : RequestKind::Equalities;
-    spec_.observer(
+    desc_.observer(
         Request{kind, watch_.requests, {x.data(), static_cast<std::size_t>(n)}, values, computed, *iteration_});
   }
 
  private:
-  const RunSpec& spec_;
+  const RunSpec& desc_;
   const GateWatch& watch_;
   const int* iteration_;
 };
@@ -318,8 +318,8 @@ struct Hooks {
 };
 
 // The sizes of the run, checked as the size question checks them.
-void set_sizes(const RunSpec& spec, SharedState& s, const UserProblem* u) {
-  const bool general = spec.type == ProblemType::General;
+void set_sizes(const RunSpec& desc, SharedState& s, const UserProblem* u) {
+  const bool general = desc.type == ProblemType::General;
   int n, neq, nineq, nfunc;
   if (u) {
     n = u->n;
@@ -327,18 +327,18 @@ void set_sizes(const RunSpec& spec, SharedState& s, const UserProblem* u) {
     nineq = general ? u->n_ineq + u->bound_count() : 0;
     nfunc = general ? u->n_ineq : 0;
   } else {
-    n = spec.variables.value_or(2);
+    n = desc.variables.value_or(2);
     neq = 0;
     nineq = general ? 2 * n : 0;
     nfunc = 0;
   }
-  if (spec.variables) n = *spec.variables;
+  if (desc.variables) n = *desc.variables;
   if (general) {
-    if (spec.equalities) neq = *spec.equalities;
-    if (spec.inequalities) nineq = *spec.inequalities;
-    if (spec.functional) nfunc = *spec.functional;
-  } else if (spec.equalities.value_or(0) != 0 || spec.inequalities.value_or(0) != 0 ||
-             spec.functional.value_or(0) != 0) {
+    if (desc.equalities) neq = *desc.equalities;
+    if (desc.inequalities) nineq = *desc.inequalities;
+    if (desc.functional) nfunc = *desc.functional;
+  } else if (desc.equalities.value_or(0) != 0 || desc.inequalities.value_or(0) != 0 ||
+             desc.functional.value_or(0) != 0) {
     throw Error("sizes: the problem without constraints has no equalities or inequalities");
   }
   if (n < 1 || n > 50)
@@ -375,10 +375,10 @@ void set_sizes(const RunSpec& spec, SharedState& s, const UserProblem* u) {
 
 // The cells the method dialogues write for the method of the RunSpec, with
 // the two lines they write into the report.
-void set_method(const RunSpec& spec, const MethodRow& row, RunSystem& sys, const UserProblem* u) {
+void set_method(const RunSpec& desc, const MethodRow& row, RunSystem& sys, const UserProblem* u) {
   SharedState& s = sys.s;
   Text& t = sys.text;
-  const bool general = spec.type == ProblemType::General;
+  const bool general = desc.type == ProblemType::General;
   if (general) s.DERIV_MODE = 2;
   else s.DERIV_MODE = 0;
   s.GG_FLAG = 0;
@@ -389,25 +389,25 @@ void set_method(const RunSpec& spec, const MethodRow& row, RunSystem& sys, const
   s.BASE = 0;
   s.VM_METHOD = 0;
   if (general) {
-    if (!spec.pareto.empty()) {
-      if (spec.pareto.size() != static_cast<std::size_t>(s.NCON))
-        throw Error("pareto: " + std::to_string(spec.pareto.size()) + " multipliers for " +
+    if (!desc.pareto.empty()) {
+      if (desc.pareto.size() != static_cast<std::size_t>(s.NCON))
+        throw Error("pareto: " + std::to_string(desc.pareto.size()) + " multipliers for " +
                     std::to_string(s.NCON) + " constraints");
       s.PARETO_ON = 1;
-      for (int i = 1; i <= s.NCON; ++i) s.PARETO(i) = spec.pareto[static_cast<std::size_t>(i - 1)];
+      for (int i = 1; i <= s.NCON; ++i) s.PARETO(i) = desc.pareto[static_cast<std::size_t>(i - 1)];
     }
-  } else if (!spec.pareto.empty()) {
+  } else if (!desc.pareto.empty()) {
     throw Error("pareto: the problem without constraints has no Pareto multipliers");
   }
   const bool direct = row.method == 1 || row.method == 5;
-  if (spec.print_mode < 1 || spec.print_mode > 3 || (spec.print_mode == 3 && row.method != 1))
-    throw Error("print-mode: " + std::to_string(spec.print_mode) + " is not allowed for " +
+  if (desc.print_mode < 1 || desc.print_mode > 3 || (desc.print_mode == 3 && row.method != 1))
+    throw Error("print-mode: " + std::to_string(desc.print_mode) + " is not allowed for " +
                 std::string(row.id) + " (1, 2" + (row.method == 1 ? ", 3" : "") + ")");
   s.METHOD = row.method;
   s.BASE = row.base;
   s.VM_METHOD = row.vm;
   if (direct) {
-    s.PRINT_MODE = spec.print_mode;
+    s.PRINT_MODE = desc.print_mode;
     return;
   }
   s.PENALTY_FLAG = row.penalty;
@@ -415,61 +415,61 @@ void set_method(const RunSpec& spec, const MethodRow& row, RunSystem& sys, const
   if (row.gradients == 1) s.LINE_MODE = 1;
   if (!general && s.BASE != 2) {
     // QDPROI: numerical, or analytic where the problem gives its gradient.
-    if (spec.analytic_derivatives && !(u && u->has_gradient()))
+    if (desc.analytic_derivatives && !(u && u->has_gradient()))
       throw Error("analytic-derivatives: the problem gives no analytic gradient");
-    s.DERIV_MODE = spec.analytic_derivatives ? 1 : 2;
+    s.DERIV_MODE = desc.analytic_derivatives ? 1 : 2;
     if (s.DERIV_MODE == 2) t.write(s.OUT_UNIT, "(1X,'ЧИCЛEHHOE ДИФФEPEHЦИPOBAHИE')");
     if (s.DERIV_MODE == 1) t.write(s.OUT_UNIT, "(1X,'AHAЛИTИЧECKOE ДИФФEPEHЦИPOBAHИE')");
-  } else if (spec.analytic_derivatives) {
+  } else if (desc.analytic_derivatives) {
     throw Error("analytic-derivatives: only the base methods of the problem without constraints "
                 "other than Powell's take analytic derivatives");
   }
-  switch (spec.step_mode) {
+  switch (desc.step_mode) {
     case 1: s.STEP_MODE = 12345; break;
     case 2: s.STEP_MODE = 55; break;
     case 3: s.STEP_MODE = 88; break;
     case 4:
-      s.STEP0 = spec.start_step;
+      s.STEP0 = desc.start_step;
       s.STEP_MODE = 77;
       break;
     default:
-      throw Error("step-mode: " + std::to_string(spec.step_mode) +
+      throw Error("step-mode: " + std::to_string(desc.step_mode) +
                   " is not one of standard, standard-settings, gradient, typed");
   }
   if (s.STEP_MODE != 55 && s.BASE != 2 && s.DERIV_MODE == 2) {
     // QDCHIS: the derivative accuracy of numerical differentiation.
-    s.PRED = spec.derivative_accuracy;
+    s.PRED = desc.derivative_accuracy;
     if (s.OUT_UNIT != DISPLAY)
       t.write(s.OUT_UNIT, "(1X,'ПPEДEЛЬНОЕ ЗНАЧЕНИE (PRED) =  ',F10.3,/)", {s.PRED});
   }
-  if (s.GG_FLAG != 1) s.LINE_MODE = spec.scaled_search ? 1 : 2;
-  s.PRINT_MODE = spec.print_mode;
+  if (s.GG_FLAG != 1) s.LINE_MODE = desc.scaled_search ? 1 : 2;
+  s.PRINT_MODE = desc.print_mode;
   if (s.BASE == 2) s.POWELL_MODE = row.powell_mode;
-  if (s.GG_FLAG == 1 && s.STEP_MODE != 55) s.MG_SWITCH = spec.switching_coefficient;
+  if (s.GG_FLAG == 1 && s.STEP_MODE != 55) s.MG_SWITCH = desc.switching_coefficient;
   if (s.STEP_MODE != 55 && s.GG_FLAG != 1 && s.PENALTY_FLAG == 1) {
-    s.PEN_COEF = spec.penalty_coefficient;
-    s.PEN_STAGES = spec.penalty_stages;
+    s.PEN_COEF = desc.penalty_coefficient;
+    s.PEN_STAGES = desc.penalty_stages;
   }
 }
 
 // The gradient-random search's box, checked before the run: the search
 // would refuse it (and ask again) in the middle of the run.
-void check_box(const RunSpec& spec, const SharedState& s) {
+void check_box(const RunSpec& desc, const SharedState& s) {
   for (int i = 1; i <= s.NVAR; ++i) {
     const std::size_t j = static_cast<std::size_t>(i - 1);
     double lo, hi;
-    if (spec.bounds_from_problem) {
+    if (desc.bounds_from_problem) {
       lo = s.XLO0(i);
       hi = s.XHI0(i);
     } else {
-      if (spec.box_lower.size() != static_cast<std::size_t>(s.NVAR) ||
-          spec.box_upper.size() != static_cast<std::size_t>(s.NVAR))
+      if (desc.box_lower.size() != static_cast<std::size_t>(s.NVAR) ||
+          desc.box_upper.size() != static_cast<std::size_t>(s.NVAR))
         throw Error("box: give a lower and an upper bound for each of the " +
                     std::to_string(s.NVAR) + " variables");
-      lo = spec.box_lower[j];
-      hi = spec.box_upper[j];
+      lo = desc.box_lower[j];
+      hi = desc.box_upper[j];
     }
-    const std::string which = spec.bounds_from_problem ? "bounds: the problem's bounds of x" : "box: x";
+    const std::string which = desc.bounds_from_problem ? "bounds: the problem's bounds of x" : "box: x";
     if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite((hi - lo) / 2.0))
       throw Error(which + std::to_string(i) +
                   " are not both finite; the gradient-random search draws its trials in a finite box");
@@ -478,7 +478,7 @@ void check_box(const RunSpec& spec, const SharedState& s) {
   }
 }
 
-RunResult collect(const RunSpec& spec, const MethodRow& row, RunSystem& sys, const GateWatch& w,
+RunResult collect(const RunSpec& desc, const MethodRow& row, RunSystem& sys, const GateWatch& w,
                   int nk0, int nh0, std::chrono::steady_clock::time_point t0) {
   SharedState& s = sys.s;
   RunResult r;
@@ -488,7 +488,7 @@ RunResult collect(const RunSpec& spec, const MethodRow& row, RunSystem& sys, con
   double f = 0.0;
   sys.problem.values_at(s.X0, s.NVAR, f, g, h);
   r.objective = f;
-  if (spec.type == ProblemType::General) {
+  if (desc.type == ProblemType::General) {
     for (int k = 1; k <= s.NEQ; ++k) {
       r.constraints.push_back(h(k));
       r.max_violation = std::fmax(r.max_violation, std::fabs(h(k)));
@@ -500,7 +500,7 @@ RunResult collect(const RunSpec& spec, const MethodRow& row, RunSystem& sys, con
     for (double c : r.constraints)
       if (std::isnan(c)) r.max_violation = NAN;
   }
-  r.feasible = r.max_violation <= spec.feasibility_tolerance;
+  r.feasible = r.max_violation <= desc.feasibility_tolerance;
   RunEnd end = s.RUN_END;
   if (end == RunEnd::None) {
     if (row.penalty == 1) end = RunEnd::StageLimit;
@@ -516,7 +516,7 @@ RunResult collect(const RunSpec& spec, const MethodRow& row, RunSystem& sys, con
   r.constraint_evaluations = (s.NHCALL - nh0) + s.NEQCALL;
   r.derivative_evaluations = s.NDCALL;
   r.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  for (const ParameterInfo& p : parameters()) r.parameters.emplace_back(p.name, get_parameter(spec, p.name));
+  for (const ParameterInfo& p : parameters()) r.parameters.emplace_back(p.name, get_parameter(desc, p.name));
   return r;
 }
 
@@ -568,7 +568,7 @@ void run_population(Session& session, Population& pop, GateWatch& watch) {
 }
 
 // The best member of the search, with the problem's values there.
-RunResult collect_population(const RunSpec& spec, const MethodRow& row, RunSystem& sys, const Population& pop,
+RunResult collect_population(const RunSpec& desc, const MethodRow& row, RunSystem& sys, const Population& pop,
                              const GateWatch& w, int nk0, int nh0, std::chrono::steady_clock::time_point t0) {
   SharedState& s = sys.s;
   RunResult r;
@@ -590,7 +590,7 @@ RunResult collect_population(const RunSpec& spec, const MethodRow& row, RunSyste
   }
   for (double c : r.constraints)
     if (std::isnan(c)) r.max_violation = NAN;
-  r.feasible = r.max_violation <= spec.feasibility_tolerance;
+  r.feasible = r.max_violation <= desc.feasibility_tolerance;
   RunEnd end = s.RUN_END;
   if (end == RunEnd::None) end = found ? RunEnd::Converged : RunEnd::FeasibilityFailed;
   r.stop = static_cast<StopReason>(static_cast<int>(end) - 1);
@@ -600,22 +600,22 @@ RunResult collect_population(const RunSpec& spec, const MethodRow& row, RunSyste
   r.objective_evaluations = s.NKCALL - nk0;
   r.constraint_evaluations = s.NHCALL - nh0;
   r.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  for (const ParameterInfo& p : parameters()) r.parameters.emplace_back(p.name, get_parameter(spec, p.name));
+  for (const ParameterInfo& p : parameters()) r.parameters.emplace_back(p.name, get_parameter(desc, p.name));
   return r;
 }
 
 }  // namespace
 
-RunResult run(const RunSpec& spec) {
+RunResult run(const RunSpec& desc) {
   const auto t0 = std::chrono::steady_clock::now();
-  const MethodRow* row = method_row(spec.method);
-  if (!row) throw Error("method: unknown id \"" + spec.method + "\" (" + method_ids() + ")");
-  const bool general = spec.type == ProblemType::General;
+  const MethodRow* row = method_row(desc.method);
+  if (!row) throw Error("method: unknown id \"" + desc.method + "\" (" + method_ids() + ")");
+  const bool general = desc.type == ProblemType::General;
   if (general ? !row->general : !row->unconstrained)
     throw Error("method: " + std::string(row->id) + " does not run on the " +
                 (general ? "general problem" : "problem without constraints"));
 
-  std::shared_ptr<Session> session = spec.session ? spec.session : make_session();
+  std::shared_ptr<Session> session = desc.session ? desc.session : make_session();
   Busy busy(*session);
   RunSystem& sys = session->sys;
   SharedState& s = sys.s;
@@ -624,40 +624,40 @@ RunResult run(const RunSpec& spec) {
   // The problem is the session's: loaded (and a problem file compiled) at
   // its first run.
   if (!session->loaded) {
-    if (auto u = load(spec.problem)) sys.problem.use(std::move(u));
+    if (auto u = load(desc.problem)) sys.problem.use(std::move(u));
     session->loaded = true;
-    session->source = spec.problem.source;
-    session->path = spec.problem.path;
+    session->source = desc.problem.source;
+    session->path = desc.problem.path;
   }
   const UserProblem* u = sys.problem.user();
-  set_sizes(spec, s, u);
+  set_sizes(desc, s, u);
   if (general && s.NEQ > 0 && !row->equalities)
     throw Error("method: " + std::string(row->id) + " takes no equality constraints");
-  if (row->method == 5) check_box(spec, s);
+  if (row->method == 5) check_box(desc, s);
   const bool population = row->method == POPULATION_METHOD;
   if (population) check_population_box(s);
-  if (general && (spec.size < spec.conver || spec.size <= 0.0 || spec.conver < 0.0))
+  if (general && (desc.size < desc.conver || desc.size <= 0.0 || desc.conver < 0.0))
     throw Error("size, conver: the initial approximation must be positive and not below the accuracy");
-  if (spec.max_evaluations < 0) throw Error("max-evaluations: must not be negative");
-  if (spec.max_seconds < 0 || std::isnan(spec.max_seconds)) throw Error("max-seconds: must not be negative");
+  if (desc.max_evaluations < 0) throw Error("max-evaluations: must not be negative");
+  if (desc.max_seconds < 0 || std::isnan(desc.max_seconds)) throw Error("max-seconds: must not be negative");
   static const char* const starts[] = {"half", "point", "previous", "problem"};
   int start_mode = 0;
   for (int k = 0; k < 4; ++k)
-    if (spec.start == starts[k]) start_mode = k + 1;
+    if (desc.start == starts[k]) start_mode = k + 1;
   if (start_mode == 0)
-    throw Error("start: \"" + spec.start + "\" is not one of problem, half, point, previous");
-  if (start_mode == 2 && spec.start_point.size() != static_cast<std::size_t>(s.NVAR))
-    throw Error("start-point: " + std::to_string(spec.start_point.size()) + " coordinates for " +
+    throw Error("start: \"" + desc.start + "\" is not one of problem, half, point, previous");
+  if (start_mode == 2 && desc.start_point.size() != static_cast<std::size_t>(s.NVAR))
+    throw Error("start-point: " + std::to_string(desc.start_point.size()) + " coordinates for " +
                 std::to_string(s.NVAR) + " variables");
 
-  session->console.sink = &spec.console;
+  session->console.sink = &desc.console;
   GateWatch watch;
-  watch.max_requests = spec.max_evaluations;
-  watch.seconds = spec.max_seconds;  // from the run's start
-  watch.cancel = spec.cancel;
+  watch.max_requests = desc.max_evaluations;
+  watch.seconds = desc.max_seconds;  // from the run's start
+  watch.cancel = desc.cancel;
   watch.stop_on_signal = true;
-  SpecObserver observer(spec, watch, s);
-  SpecAnswers answers(spec, s);
+  SpecObserver observer(desc, watch, s);
+  SpecAnswers answers(desc, s);
   const int nk0 = s.NKCALL, nh0 = s.NHCALL;
   std::unique_ptr<Population> pop;
   if (population) {
@@ -670,17 +670,17 @@ RunResult run(const RunSpec& spec) {
       // What the start of the program and of the dialogue set once.
       s.RUN_MODE = 777;
       s.MODE_ANS = 1;
-      s.EVAL_JOINT = spec.joint ? 1 : 2;
+      s.EVAL_JOINT = desc.joint ? 1 : 2;
       s.BATCH_UNIT = ANSWER_FILE;
       s.CON_UNIT = DISPLAY;
       s.STOP_FLAG = 0;
       s.INPUT_SRC = 1;
       s.DIALOG_MODE = 1;
       t.open(DISPLAY, "CON", OpenMode::Replace, CodePage::CP866);
-      t.open(PRINTER, spec.fixed_files ? "PRNN" : NULL_DEVICE, OpenMode::Replace, CodePage::CP866);
-      t.open(LOG, spec.fixed_files ? "DIALOUT2" : NULL_DEVICE, OpenMode::Replace, CodePage::CP866);
-      sys.dispatch.write_debug_file(spec.fixed_files);
-      session->fixed_files = spec.fixed_files;
+      t.open(PRINTER, desc.fixed_files ? "PRNN" : NULL_DEVICE, OpenMode::Replace, CodePage::CP866);
+      t.open(LOG, desc.fixed_files ? "DIALOUT2" : NULL_DEVICE, OpenMode::Replace, CodePage::CP866);
+      sys.dispatch.write_debug_file(desc.fixed_files);
+      session->fixed_files = desc.fixed_files;
       s.CONT_ANS = 123;
       s.SVIOL = 0.0;
       s.PEN_COEF = 1.0;
@@ -690,15 +690,15 @@ RunResult run(const RunSpec& spec) {
       session->started = true;
     }
     // The problem description the dialogue asks once.
-    s.EVAL_JOINT = spec.joint ? 1 : 2;
+    s.EVAL_JOINT = desc.joint ? 1 : 2;
     s.PROBLEM_TYPE = general ? 1 : 2;
     if (!general) {
-      const bool analytic = spec.analytic_derivatives && u && u->has_gradient();
+      const bool analytic = desc.analytic_derivatives && u && u->has_gradient();
       s.DERIV_AVAIL = analytic ? 1 : 2;
     }
     s.SIZE = 1.0;
     s.CONVER = 1.0000000180025095e-35;
-    s.FINAL_RUN = spec.final_run ? 1 : 0;
+    s.FINAL_RUN = desc.final_run ? 1 : 0;
     s.NCON = s.NEQ + s.NINEQ;
 
     // The run: the report device is the report file (or nothing), batch mode.
@@ -707,7 +707,7 @@ RunResult run(const RunSpec& spec) {
     s.PASS_MARK = 1234;
     s.DIALOG_MODE = 0;
     s.OUT_UNIT = REPORT_FILE;
-    const std::string report = spec.report_file.empty() ? NULL_DEVICE : spec.report_file;
+    const std::string report = desc.report_file.empty() ? NULL_DEVICE : desc.report_file;
     if (!t.is_open(REPORT_FILE) || session->report_file != report) {
       if (t.is_open(REPORT_FILE)) t.close(REPORT_FILE);
       std::string why;
@@ -716,20 +716,20 @@ RunResult run(const RunSpec& spec) {
       session->report_file = report;
     }
 
-    Hooks hooks(sys, answers, watch, spec.observer ? &observer : nullptr);
+    Hooks hooks(sys, answers, watch, desc.observer ? &observer : nullptr);
     if (population) {
       run_population(*session, *pop, watch);
     } else {
       sys.runner.open_run();
       if (general) {
-        s.SIZE = spec.size;
-        s.CONVER = spec.conver;
+        s.SIZE = desc.size;
+        s.CONVER = desc.conver;
       }
-      set_method(spec, *row, sys, u);
+      set_method(desc, *row, sys, u);
       sys.runner.settle();
       s.START_MODE = start_mode;
       if (start_mode == 2)
-        for (int i = 1; i <= s.NVAR; ++i) s.X0(i) = spec.start_point[static_cast<std::size_t>(i - 1)];
+        for (int i = 1; i <= s.NVAR; ++i) s.X0(i) = desc.start_point[static_cast<std::size_t>(i - 1)];
       sys.runner.take_start();
       sys.runner.run_method();
     }
@@ -741,8 +741,8 @@ RunResult run(const RunSpec& spec) {
       throw Error("method: it asked a question that the interface does not answer");
     note_end(s.RUN_END, e.status >= 128 ? RunEnd::Signal : RunEnd::WriteFailed);
   }
-  RunResult r = population ? collect_population(spec, *row, sys, *pop, watch, nk0, nh0, t0)
-                           : collect(spec, *row, sys, watch, nk0, nh0, t0);
+  RunResult r = population ? collect_population(desc, *row, sys, *pop, watch, nk0, nh0, t0)
+                           : collect(desc, *row, sys, watch, nk0, nh0, t0);
   session->console.sink = nullptr;
   r.session = session;
   return r;

@@ -323,17 +323,17 @@ std::span<const ParameterInfo> parameters() {
   return infos;
 }
 
-void set_parameter(RunSpec& spec, std::string_view name, std::string_view value) {
+void set_parameter(RunSpec& desc, std::string_view name, std::string_view value) {
   for (const Row& r : rows())
-    if (r.info.name == name) return r.set(spec, value, r);
+    if (r.info.name == name) return r.set(desc, value, r);
   std::string names;
   for (const Row& r : rows()) names += (names.empty() ? "" : ", ") + std::string(r.info.name);
   throw Error("unknown parameter \"" + std::string(name) + "\"; the parameters: " + names);
 }
 
-std::string get_parameter(const RunSpec& spec, std::string_view name) {
+std::string get_parameter(const RunSpec& desc, std::string_view name) {
   for (const Row& r : rows())
-    if (r.info.name == name) return r.get(spec);
+    if (r.info.name == name) return r.get(desc);
   throw Error("unknown parameter \"" + std::string(name) + "\"");
 }
 

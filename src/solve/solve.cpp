@@ -160,13 +160,13 @@ std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, 
     for (std::size_t k; (k = next.fetch_add(1)) < ids.size();) {
       const std::size_t i = order[k];
       try {
-        RunSpec spec = base;
-        spec.method = ids[i];
-        spec.type = type_for(facts, ids[i]);
-        spec.session = nullptr;
-        if (!parts.empty()) spec.report_file = parts[i];
-        if (prepare) prepare(i, spec);
-        results[i] = run(spec);
+        RunSpec desc = base;
+        desc.method = ids[i];
+        desc.type = type_for(facts, ids[i]);
+        desc.session = nullptr;
+        if (!parts.empty()) desc.report_file = parts[i];
+        if (prepare) prepare(i, desc);
+        results[i] = run(desc);
         // The session is let go at once: the next run of this thread takes
         // its memory again instead of fresh pages.
         results[i].session = nullptr;
@@ -610,11 +610,11 @@ int usage(const std::string& why) {
 }
 
 int solve(const SolveOptions& o) {
-  RunSpec spec;
-  spec.problem = problem_at(o.problem);
+  RunSpec desc;
+  desc.problem = problem_at(o.problem);
   // A file named on the command line that is the problem or another of them
   // would be written over: refused before anything is loaded or written.
-  if (const std::string clash = file_clash(o, spec.problem.source == ProblemSource::Library); !clash.empty()) {
+  if (const std::string clash = file_clash(o, desc.problem.source == ProblemSource::Library); !clash.empty()) {
     std::cerr << "kvam solve: " << clash << "\n";
     return EXIT_FATAL;
   }
@@ -658,7 +658,7 @@ int solve(const SolveOptions& o) {
   });
 
   try {
-    facts = problem_facts(spec.problem);
+    facts = problem_facts(desc.problem);
   } catch (const Error& e) {
     std::cerr << "kvam solve: " << e.what() << "\n";
     return EXIT_FATAL;
@@ -675,10 +675,10 @@ int solve(const SolveOptions& o) {
     }
     ids.push_back(id);
   }
-  spec.method = ids.empty() ? "" : ids[0];
-  spec.type = type_for(facts, spec.method);
+  desc.method = ids.empty() ? "" : ids[0];
+  desc.type = type_for(facts, desc.method);
   try {
-    for (const auto& [name, value] : o.sets) set_parameter(spec, name, value);
+    for (const auto& [name, value] : o.sets) set_parameter(desc, name, value);
   } catch (const Error& e) {
     return usage(e.what());
   }
@@ -686,11 +686,11 @@ int solve(const SolveOptions& o) {
     if (static_cast<int>(o.start->size()) != facts.variables)
       return usage("--start gives " + std::to_string(o.start->size()) + " coordinates for " +
                    std::to_string(facts.variables) + " variables");
-    spec.start = "point";
-    spec.start_point = *o.start;
+    desc.start = "point";
+    desc.start_point = *o.start;
   }
-  spec.max_evaluations = o.max_evaluations;
-  spec.max_seconds = o.max_seconds;
+  desc.max_evaluations = o.max_evaluations;
+  desc.max_seconds = o.max_seconds;
 
   // The files are created before the run: a name that cannot be used is told
   // at once.
@@ -708,7 +708,7 @@ int solve(const SolveOptions& o) {
     std::cerr << "kvam solve: " << why << "\n";
     return EXIT_FATAL;
   }
-  spec.report_file = files.report_temp;
+  desc.report_file = files.report_temp;
   if (all && ids.size() > 1) files.parts = ids.size();
   const bool json_out = o.json && *o.json == "-";
   std::ostream& summary = json_out ? std::cerr : std::cout;
@@ -751,19 +751,19 @@ int solve(const SolveOptions& o) {
           }
         };
       }
-      results = run_each(spec, facts, ids, o.jobs, prepare);
+      results = run_each(desc, facts, ids, o.jobs, prepare);
     } else {
       // One run goes on this thread: its requests go to the trace as they
       // come, so that --trace-every keeps only its rows in memory (the
       // population search's generations are few, and recorded).
-      if (trace && spec.method == "population") {
-        spec.observer = recorder(&recorded[0], spec.method, generations[0]);
+      if (trace && desc.method == "population") {
+        desc.observer = recorder(&recorded[0], desc.method, generations[0]);
       } else if (trace) {
-        begin_traced_run(*trace, spec.method, facts);
+        begin_traced_run(*trace, desc.method, facts);
         Trace* t = trace.get();
-        spec.observer = [t](const Request& q) { put(*t, q.kind, q.x, q.values, q.computed); };
+        desc.observer = [t](const Request& q) { put(*t, q.kind, q.x, q.values, q.computed); };
       }
-      results.push_back(run(spec));
+      results.push_back(run(desc));
       if (trace && trace->in_run()) trace->end_run();
     }
   } catch (const Error& e) {
@@ -797,7 +797,7 @@ int solve(const SolveOptions& o) {
       for (auto& [name, value] : r.parameters)
         if (name == "report-file") value = o.report;
 
-  const double tol = spec.feasibility_tolerance;
+  const double tol = desc.feasibility_tolerance;
   const RunResult* best = nullptr;
   std::vector<RunResult> sorted;
   if (all) {

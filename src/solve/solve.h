@@ -28,7 +28,7 @@ struct ProblemFacts {
 // (told by its ELF header) or a problem file.
 ProblemSpec problem_at(const std::string& path);
 
-// The facts of spec.problem (a file or a library is loaded for it).  Throws
+// The facts of the description's problem (a file or a library is loaded for it).  Throws
 // kvam::Error, in words, for a problem that cannot be loaded or that the
 // methods cannot take: more than 50 variables, more than 100 constraints,
 // as many equalities as variables.
@@ -44,7 +44,7 @@ ProblemType type_for(const ProblemFacts& f, const std::string& method);
 
 // Runs `base` once with each method of `ids` (each in a session of its own,
 // as the problem type the method takes it), on `jobs` threads (0: one per
-// core); `prepare`, when given, may change the spec of run i first.  The
+// core); `prepare`, when given, may change the description of run i first.  The
 // results come back in the order of `ids`; when a run cannot start, the
 // others still run and its kvam::Error is thrown after them all.
 std::vector<RunResult> run_each(const RunSpec& base, const ProblemFacts& facts, const std::vector<std::string>& ids,

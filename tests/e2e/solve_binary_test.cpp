@@ -91,17 +91,17 @@ TEST(SolveBinary, TheJsonResultHoldsTheRunsNumbersBitForBit) {
   // The summary on standard output, the JSON in its file.
   EXPECT_EQ(r.out.rfind("penalty/dfp: ", 0), 0u);
   const std::string json = dir.read("result.json");
-  RunSpec spec;
-  spec.problem = ProblemSpec::file(kProblems + "hs071.problem");
-  spec.method = "penalty/dfp";
+  RunSpec desc;
+  desc.problem = ProblemSpec::file(kProblems + "hs071.problem");
+  desc.method = "penalty/dfp";
   for (auto [k, v] : std::vector<std::pair<const char*, const char*>>{{"size", "0.4"},
                                                                        {"conver", "1e-12"},
                                                                        {"derivative-accuracy", "1000"},
                                                                        {"penalty-stages", "10"}})
-    set_parameter(spec, k, v);
-  spec.start = "point";
-  spec.start_point = {0.5, 0.5, 0.5, 0.5};
-  const RunResult in_process = run(spec);
+    set_parameter(desc, k, v);
+  desc.start = "point";
+  desc.start_point = {0.5, 0.5, 0.5, 0.5};
+  const RunResult in_process = run(desc);
   const auto x = numbers_of(member(json, "x"));
   ASSERT_EQ(x.size(), in_process.x.size());
   for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(std::memcmp(&x[i], &in_process.x[i], sizeof(double)), 0);

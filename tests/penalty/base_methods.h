@@ -70,10 +70,10 @@ struct LayerRun {
   TempDir dir;
   RunResult r;
   std::string report, console;
-  explicit LayerRun(RunSpec spec) {
-    spec.report_file = "report.txt";
-    spec.console = [this](std::string_view bytes) { console.append(bytes); };
-    r = run(spec);
+  explicit LayerRun(RunSpec desc) {
+    desc.report_file = "report.txt";
+    desc.console = [this](std::string_view bytes) { console.append(bytes); };
+    r = run(desc);
     report = dir.read("report.txt");
   }
   // A text (UTF-8) in the report or on the console.
@@ -94,27 +94,27 @@ struct LayerRun {
 // method `id` (powell, powell-extrapolation, fletcher-reeves,
 // goldstein-price ...), start choice `start` (1 all 0.5, 4 the problem's),
 // standard step, derivative accuracy 1000, scaled search, print mode 2.
-inline RunSpec unconstrained_spec(const char* id, int start, int n = 2) {
-  RunSpec spec;
-  spec.type = ProblemType::Unconstrained;
-  spec.variables = n;
-  spec.method = id;
-  spec.start = start == 1 ? "half" : "problem";
-  return spec;
+inline RunSpec unconstrained_desc(const char* id, int start, int n = 2) {
+  RunSpec desc;
+  desc.type = ProblemType::Unconstrained;
+  desc.variables = n;
+  desc.method = id;
+  desc.start = start == 1 ? "half" : "problem";
+  return desc;
 }
 
 // The general problem of 2 variables and their 4 box inequalities, accuracy
 // 1 and 1e-4, the penalty method with base `id` (penalty/powell,
 // penalty/fletcher-reeves, penalty/goldstein-price ...), coefficient 1 and 3
 // stages.
-inline RunSpec penalty_spec(const char* id, int start) {
-  RunSpec spec;
-  spec.variables = 2;
-  spec.conver = 0.0001;
-  spec.method = id;
-  spec.penalty_stages = 3;
-  spec.start = start == 1 ? "half" : "problem";
-  return spec;
+inline RunSpec penalty_desc(const char* id, int start) {
+  RunSpec desc;
+  desc.variables = 2;
+  desc.conver = 0.0001;
+  desc.method = id;
+  desc.penalty_stages = 3;
+  desc.start = start == 1 ? "half" : "problem";
+  return desc;
 }
 
 }  // namespace kvam::test

@@ -112,8 +112,8 @@ TEST_F(FletcherReeves, UndefinedCriterionEndsTheRunInsteadOfRetryingForever) {
 TEST(FletcherReevesSession, ProblemWithoutConstraintsAndPenaltyMethodFromStartsOneAndFour) {
   for (bool penalty : {false, true})
     for (int start : {1, 4}) {
-      LayerRun w(penalty ? test::penalty_spec("penalty/fletcher-reeves", start)
-                         : test::unconstrained_spec("fletcher-reeves", start));
+      LayerRun w(penalty ? test::penalty_desc("penalty/fletcher-reeves", start)
+                         : test::unconstrained_desc("fletcher-reeves", start));
       SCOPED_TRACE(testing::Message() << "penalty " << penalty << " start " << start);
       EXPECT_TRUE(w.shows(kTitle));
       EXPECT_EQ(w.shows("OБЩEЙ ЗAДAЧИ HEЛИHEЙHOГO ПPOГPAMMИPOBAHИЯ"), penalty);

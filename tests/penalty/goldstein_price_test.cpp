@@ -245,8 +245,8 @@ TEST_F(GoldsteinPrice, UndefinedCriterionAtTheFirstGradientEndsTheRun) {
 TEST(GoldsteinPriceSession, ProblemWithoutConstraintsAndPenaltyMethodFromStartsOneAndFour) {
   for (bool penalty : {false, true})
     for (int start : {1, 4}) {
-      LayerRun w(penalty ? test::penalty_spec("penalty/goldstein-price", start)
-                         : test::unconstrained_spec("goldstein-price", start));
+      LayerRun w(penalty ? test::penalty_desc("penalty/goldstein-price", start)
+                         : test::unconstrained_desc("goldstein-price", start));
       SCOPED_TRACE(testing::Message() << "penalty " << penalty << " start " << start);
       EXPECT_TRUE(w.shows(kTitle));
       EXPECT_EQ(w.shows("OБЩEЙ ЗAДAЧИ HEЛИHEЙHOГO ПPOГPAMMИPOBAHИЯ"), penalty);

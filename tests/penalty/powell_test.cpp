@@ -337,7 +337,7 @@ const char* const kWith = " ИCПOЛЬЗOBAЛCЯ METOД ПAУЭЛЛA C ЭKCTPAП
 TEST(PowellSession, ProblemWithoutConstraintsBothModesFromStartsOneAndFour) {
   for (int powell_mode : {1, 2})
     for (int start : {1, 4}) {
-      LayerRun w(test::unconstrained_spec(powell_mode == 2 ? "powell-extrapolation" : "powell", start));
+      LayerRun w(test::unconstrained_desc(powell_mode == 2 ? "powell-extrapolation" : "powell", start));
       SCOPED_TRACE(testing::Message() << "mode " << powell_mode << " start " << start);
       EXPECT_TRUE(w.shows(kTitle));
       EXPECT_TRUE(w.shows(powell_mode == 2 ? kWith : kWithout));
@@ -355,7 +355,7 @@ TEST(PowellSession, ProblemWithoutConstraintsBothModesFromStartsOneAndFour) {
 
 TEST(PowellSession, PenaltyMethodFromStartsOneAndFour) {
   for (int start : {1, 4}) {
-    LayerRun w(test::penalty_spec("penalty/powell", start));
+    LayerRun w(test::penalty_desc("penalty/powell", start));
     SCOPED_TRACE(testing::Message() << "start " << start);
     EXPECT_TRUE(w.shows(kTitle));
     EXPECT_TRUE(w.shows("OБЩEЙ ЗAДAЧИ HEЛИHEЙHOГO ПPOГPAMMИPOBAHИЯ"));

@@ -105,12 +105,12 @@ std::string dialogue_report(const Case& c, const std::string& id) {
 }
 
 RunSpec spec_for(const Case& c, const std::string& id) {
-  RunSpec spec;
-  if (*c.problem) spec.problem = ProblemSpec::file(example(c.problem));
-  else spec.variables = 2;
-  spec.type = c.general ? ProblemType::General : ProblemType::Unconstrained;
-  spec.method = id;
-  return spec;
+  RunSpec desc;
+  if (*c.problem) desc.problem = ProblemSpec::file(example(c.problem));
+  else desc.variables = 2;
+  desc.type = c.general ? ProblemType::General : ProblemType::Unconstrained;
+  desc.method = id;
+  return desc;
 }
 
 TEST(RunLayer, EveryMethodWritesTheDialoguesReportAndReturnsItsResult) {
@@ -125,9 +125,9 @@ TEST(RunLayer, EveryMethodWritesTheDialoguesReportAndReturnsItsResult) {
       if (m.id == "population") continue;
       TempDir dir;
       const std::string expected = dialogue_report(c, std::string(m.id));
-      RunSpec spec = spec_for(c, std::string(m.id));
-      spec.report_file = "api.txt";
-      const RunResult r = run(spec);
+      RunSpec desc = spec_for(c, std::string(m.id));
+      desc.report_file = "api.txt";
+      const RunResult r = run(desc);
       const std::string got = dir.read("api.txt");
       // The dialogue's report ends with the closing banner of the session.
       ASSERT_FALSE(got.empty()) << where;
@@ -144,11 +144,11 @@ TEST(RunLayer, EveryMethodWritesTheDialoguesReportAndReturnsItsResult) {
 // there, and the counts are those of the report.
 TEST(RunLayer, ResultOfFlexibleToleranceOnHs071) {
   TempDir dir;
-  RunSpec spec;
-  spec.problem = ProblemSpec::file(example("hs071.problem"));
-  spec.method = "flexible-tolerance";
-  spec.report_file = "r.txt";
-  const RunResult r = run(spec);
+  RunSpec desc;
+  desc.problem = ProblemSpec::file(example("hs071.problem"));
+  desc.method = "flexible-tolerance";
+  desc.report_file = "r.txt";
+  const RunResult r = run(desc);
   ASSERT_EQ(r.x.size(), 4u);
   ASSERT_EQ(r.constraints.size(), 10u);  // 1 equality, 1 inequality, 8 bounds
   const auto& x = r.x;
@@ -172,12 +172,12 @@ TEST(RunLayer, ResultOfFlexibleToleranceOnHs071) {
 
 TEST(RunLayer, PenaltyStagesAndTheirStopReasons) {
   TempDir dir;
-  RunSpec spec;
-  spec.problem = ProblemSpec::file(example("hs071.problem"));
-  spec.method = "penalty/dfp";
-  spec.penalty_stages = 3;
-  spec.report_file = "r.txt";
-  RunResult r = run(spec);
+  RunSpec desc;
+  desc.problem = ProblemSpec::file(example("hs071.problem"));
+  desc.method = "penalty/dfp";
+  desc.penalty_stages = 3;
+  desc.report_file = "r.txt";
+  RunResult r = run(desc);
   EXPECT_EQ(r.stop, StopReason::StageLimit);
   EXPECT_EQ(r.stages, 3);
   EXPECT_EQ(count(dir.read("r.txt"), cp866("HOMEP ИTEPAЦИИ B METОДЕ ШTPAФHЫX ФУНКЦИЙ")), 3);
@@ -266,10 +266,10 @@ TEST(RunLayer, DescriptionsThatCannotRunAreErrorsInWords) {
       {[](RunSpec& s) { s.start = "point"; s.start_point = {1}; }, "start-point: 1 coordinates for 2"},
   };
   for (const Bad& b : bad) {
-    RunSpec spec;
-    b.set(spec);
+    RunSpec desc;
+    b.set(desc);
     try {
-      run(spec);
+      run(desc);
       ADD_FAILURE() << "no error for " << b.words;
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(b.words), std::string::npos) << e.what();
@@ -326,11 +326,11 @@ TEST(RunLayer, MethodTableAndStopReasonNames) {
 
 TEST(RunLayer, LimitsCancelAndObserver) {
   TempDir dir;
-  RunSpec spec;
-  spec.method = "penalty/steepest-descent";
-  spec.max_evaluations = 25;
+  RunSpec desc;
+  desc.method = "penalty/steepest-descent";
+  desc.max_evaluations = 25;
   long long objective = 0, constraints = 0, last = 0;
-  spec.observer = [&](const Request& q) {
+  desc.observer = [&](const Request& q) {
     if (q.kind == RequestKind::Objective) {
       ++objective;
       last = q.number;
@@ -340,7 +340,7 @@ TEST(RunLayer, LimitsCancelAndObserver) {
     }
     EXPECT_EQ(q.x.size(), 2u);
   };
-  RunResult r = run(spec);
+  RunResult r = run(desc);
   EXPECT_EQ(r.stop, StopReason::MaxEvaluations);
   // The limit ends the run at the request that reaches it; the reports may
   // ask once more.
@@ -373,15 +373,15 @@ TEST(RunLayer, LimitsCancelAndObserver) {
 // search); a fresh session starts over.
 TEST(RunLayer, SessionsCarryWhatTheDialogueCarries) {
   TempDir dir;
-  RunSpec spec;
-  spec.method = "gradient-random";
-  spec.trials = 200;
-  spec.feasible_start = false;
-  const RunResult first = run(spec);
-  RunSpec next = spec;
+  RunSpec desc;
+  desc.method = "gradient-random";
+  desc.trials = 200;
+  desc.feasible_start = false;
+  const RunResult first = run(desc);
+  RunSpec next = desc;
   next.session = first.session;
   const RunResult second = run(next);  // the generator goes on
-  const RunResult fresh = run(spec);
+  const RunResult fresh = run(desc);
   EXPECT_EQ(fresh.x, first.x);
   EXPECT_EQ(fresh.objective, first.objective);
   EXPECT_NE(second.x, first.x);
@@ -410,11 +410,11 @@ namespace {
 // its stop reason, and the observer tells computed from reused values.
 TEST(RunLayerStops, SignalAndFailedWriteComeBackAsStopReasons) {
   test::TempDir dir;
-  RunSpec spec;
-  spec.method = "gradient-random";
-  spec.trials = 100000;
+  RunSpec desc;
+  desc.method = "gradient-random";
+  desc.trials = 100000;
   g_pending_signal = SIGTERM;
-  RunResult r = run(spec);
+  RunResult r = run(desc);
   g_pending_signal = 0;
   EXPECT_EQ(r.stop, StopReason::Signal);
   EXPECT_LE(r.objective_requests, 3);
@@ -428,14 +428,14 @@ TEST(RunLayerStops, SignalAndFailedWriteComeBackAsStopReasons) {
 }
 
 TEST(RunLayerStops, ObserverTellsComputedFromReusedValues) {
-  RunSpec spec;
-  spec.method = "flexible-tolerance";
-  spec.joint = true;
+  RunSpec desc;
+  desc.method = "flexible-tolerance";
+  desc.joint = true;
   long long computed = 0, reused = 0;
-  spec.observer = [&](const Request& q) {
+  desc.observer = [&](const Request& q) {
     if (q.kind == RequestKind::Objective) ++(q.computed ? computed : reused);
   };
-  const RunResult r = run(spec);
+  const RunResult r = run(desc);
   EXPECT_GT(reused, 0);
   EXPECT_EQ(computed, r.objective_evaluations);
   EXPECT_EQ(computed + reused, r.objective_requests);
@@ -474,23 +474,23 @@ TEST(RunLayerPopulation, FindsWhatModeTwoOfTheProgramFinds) {
     dialogue_warmup = dir.read(warmup);
     dialogue_target = dir.read(target);
   }
-  RunSpec spec;
-  spec.problem = ProblemSpec::file(example("booth.problem"));
-  spec.method = "population";
+  RunSpec desc;
+  desc.problem = ProblemSpec::file(example("booth.problem"));
+  desc.method = "population";
   RunResult with_files;
   {
     TempDir dir;
-    spec.fixed_files = true;
-    with_files = run(spec);
+    desc.fixed_files = true;
+    with_files = run(desc);
     // The same search: its two report files byte for byte.
     EXPECT_EQ(dir.read(warmup), dialogue_warmup);
     EXPECT_EQ(dir.read(target), dialogue_target);
   }
   TempDir dir;
-  spec.fixed_files = false;
+  desc.fixed_files = false;
   std::string console;
-  spec.console = [&](std::string_view text) { console += text; };
-  const RunResult r = run(spec);
+  desc.console = [&](std::string_view text) { console += text; };
+  const RunResult r = run(desc);
   EXPECT_TRUE(files_here().empty());
   EXPECT_NE(console.find(cp866("195000итерация")), std::string::npos);
   // The result is the best member the target file gives.
@@ -514,13 +514,13 @@ TEST(RunLayerPopulation, FindsWhatModeTwoOfTheProgramFinds) {
 
 TEST(RunLayerPopulation, LimitsCancelAndTheObserverEndOrWatchIt) {
   TempDir dir;
-  RunSpec spec;
-  spec.problem = ProblemSpec::file(example("booth.problem"));
-  spec.method = "population";
-  spec.max_evaluations = 500;
+  RunSpec desc;
+  desc.problem = ProblemSpec::file(example("booth.problem"));
+  desc.method = "population";
+  desc.max_evaluations = 500;
   long long objective = 0, constraints = 0, last = 0;
   int generation = 0;
-  spec.observer = [&](const Request& q) {
+  desc.observer = [&](const Request& q) {
     if (q.kind == RequestKind::Objective) {
       ++objective;
       last = q.number;
@@ -530,7 +530,7 @@ TEST(RunLayerPopulation, LimitsCancelAndTheObserverEndOrWatchIt) {
     EXPECT_GE(q.iteration, generation);
     generation = q.iteration;
   };
-  RunResult r = run(spec);
+  RunResult r = run(desc);
   EXPECT_EQ(r.stop, StopReason::MaxEvaluations);
   // The search ends at its next key poll, before the next child is drawn.
   EXPECT_EQ(r.objective_requests, 500);
@@ -545,7 +545,7 @@ TEST(RunLayerPopulation, LimitsCancelAndTheObserverEndOrWatchIt) {
 
   // The initial population is drawn whole; the search ends at its first gene.
   std::atomic<bool> cancel{true};
-  RunSpec c = spec;
+  RunSpec c = desc;
   c.max_evaluations = 0;
   c.observer = nullptr;
   c.cancel = &cancel;
@@ -554,7 +554,7 @@ TEST(RunLayerPopulation, LimitsCancelAndTheObserverEndOrWatchIt) {
   EXPECT_EQ(r.objective_requests, 100);
   EXPECT_EQ(r.iterations, 0);
 
-  RunSpec t = spec;
+  RunSpec t = desc;
   t.max_evaluations = 0;
   t.observer = nullptr;
   t.max_seconds = 0.02;
@@ -577,12 +577,12 @@ TEST(RunLayerPopulation, ProblemsItCannotTakeAreErrorsInWords) {
   };
   TempDir dir;
   for (const Bad& b : cases) {
-    RunSpec spec;
-    spec.problem = ProblemSpec::file(example(b.problem));
-    spec.type = b.type;
-    spec.method = "population";
+    RunSpec desc;
+    desc.problem = ProblemSpec::file(example(b.problem));
+    desc.type = b.type;
+    desc.method = "population";
     try {
-      run(spec);
+      run(desc);
       ADD_FAILURE() << b.problem << " ran";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(b.words), std::string::npos) << e.what();

@@ -20,7 +20,7 @@ std::string example(const std::string& name) {
   return (std::filesystem::path(KVAM_SOURCE_DIR) / "examples" / "problems" / name).string();
 }
 
-RunSpec spec(const char* problem, const char* method, ProblemType type = ProblemType::General) {
+RunSpec desc(const char* problem, const char* method, ProblemType type = ProblemType::General) {
   RunSpec s;
   s.problem = ProblemSpec::file(example(problem));
   s.method = method;
@@ -30,18 +30,18 @@ RunSpec spec(const char* problem, const char* method, ProblemType type = Problem
 
 std::vector<RunSpec> eight_runs() {
   std::vector<RunSpec> v;
-  v.push_back(spec("hs071.problem", "flexible-tolerance"));
-  v.push_back(spec("hs071.problem", "penalty/dfp"));
-  v.push_back(spec("hs028.problem", "penalty/powell"));
+  v.push_back(desc("hs071.problem", "flexible-tolerance"));
+  v.push_back(desc("hs071.problem", "penalty/dfp"));
+  v.push_back(desc("hs028.problem", "penalty/powell"));
   v.back().penalty_stages = 40;
-  v.push_back(spec("rosenbrock_disk.problem", "gradients/broyden"));
-  v.push_back(spec("booth.problem", "gradient-random"));
+  v.push_back(desc("rosenbrock_disk.problem", "gradients/broyden"));
+  v.push_back(desc("booth.problem", "gradient-random"));
   v.back().trials = 3000;
-  v.push_back(spec("trid10.problem", "powell-extrapolation", ProblemType::Unconstrained));
-  v.push_back(spec("ackley2.problem", "flexible-tolerance"));
+  v.push_back(desc("trid10.problem", "powell-extrapolation", ProblemType::Unconstrained));
+  v.push_back(desc("ackley2.problem", "flexible-tolerance"));
   v.back().joint = true;
   v.back().print_mode = 1;
-  v.push_back(spec("booth.problem", "variable-metric/dfp", ProblemType::Unconstrained));
+  v.push_back(desc("booth.problem", "variable-metric/dfp", ProblemType::Unconstrained));
   return v;
 }
 
@@ -111,27 +111,27 @@ TEST(Threads, FunctionsNotSafeToCallAtOnceAreCalledOneAtATime) {
     while (now > seen && !most.compare_exchange_weak(seen, now)) {
     }
   };
-  RunSpec spec;
-  spec.problem.source = ProblemSource::Callables;
-  spec.problem.variables = 2;
-  spec.problem.inequalities = 1;
-  spec.problem.thread_safe = false;
-  spec.problem.objective = [&](std::span<const double> x) {
+  RunSpec desc;
+  desc.problem.source = ProblemSource::Callables;
+  desc.problem.variables = 2;
+  desc.problem.inequalities = 1;
+  desc.problem.thread_safe = false;
+  desc.problem.objective = [&](std::span<const double> x) {
     enter();
     const double f = (x[0] - 1) * (x[0] - 1) + (x[1] - 2) * (x[1] - 2);
     --inside;
     return f;
   };
-  spec.problem.inequality = [&](std::span<const double> x, std::span<double> g) {
+  desc.problem.inequality = [&](std::span<const double> x, std::span<double> g) {
     enter();
     g[0] = 4 - x[0] * x[0] - x[1] * x[1];
     --inside;
   };
-  spec.method = "flexible-tolerance";
+  desc.method = "flexible-tolerance";
   std::vector<std::thread> threads;
   std::vector<RunResult> results(8);
   for (std::size_t k = 0; k < results.size(); ++k)
-    threads.emplace_back([&, k] { results[k] = run(spec); });
+    threads.emplace_back([&, k] { results[k] = run(desc); });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(most.load(), 1);
   for (const RunResult& r : results) expect_same(results[0], r, "callables");
