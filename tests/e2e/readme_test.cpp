@@ -59,12 +59,7 @@ std::string normal(const std::string& s) {
   return out;
 }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using test::slurp;
 
 bool sanitized() {
 #if defined(__SANITIZE_ADDRESS__)

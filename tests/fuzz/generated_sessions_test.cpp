@@ -18,12 +18,7 @@
 namespace kvam::fuzz {
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using test::slurp;
 
 // The expected ending a case names on a line "# expect: ENDING", if any.
 std::string expected_ending(const std::string& text) {

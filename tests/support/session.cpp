@@ -31,12 +31,14 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::string TempDir::read(const std::string& name) const {
-  std::ifstream f(path_ / name, std::ios::binary);
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
   std::ostringstream ss;
   ss << f.rdbuf();
   return ss.str();
 }
+
+std::string TempDir::read(const std::string& name) const { return slurp(path_ / name); }
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 

@@ -15,6 +15,9 @@
 
 namespace kvam::test {
 
+// A file's bytes (empty when it cannot be read).
+std::string slurp(const std::filesystem::path& p);
+
 // A fresh temporary folder that is the current folder while the object lives.
 class TempDir {
  public:
